@@ -1,0 +1,37 @@
+// Where the mixer's output goes: the sound card through SDL, or, in tests and
+// headless runs, nowhere but a buffer the caller pulls from as its clock advances.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace platform::audio {
+
+enum class TOutputKind {
+  Sdl,          // the system's audio device, fed by SDL's audio thread
+  Manual,       // no device: RenderManual pulls the mix
+  Unavailable,  // no device can be opened (BASS_Init fails with BASS_ERROR_DEVICE)
+};
+
+// Chooses the output that the next BASS_Init opens. The default is Sdl.
+void SelectOutput(TOutputKind Kind);
+
+constexpr int kSampleRate = 44100;
+constexpr int kChannels = 2;
+
+// With the Manual output: mixes the next Frames stereo frames, as the device would
+// have consumed them, and appends them to Out when it is given.
+void RenderManual(size_t Frames, std::vector<int16_t>* Out = nullptr);
+
+// Streams currently open (not yet freed), for leak checks.
+size_t OpenStreamCount();
+
+}  // namespace platform::audio
+
+#include <optional>
+#include <string>
+namespace platform::audio {
+// Decodes a sound file through the same decoder the streams use and returns its
+// length in seconds at its own rate; nothing when it cannot be decoded.
+std::optional<double> DecodedSeconds(const std::string& Path);
+}  // namespace platform::audio

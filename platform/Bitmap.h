@@ -1,0 +1,100 @@
+// Bitmaps and the canvas that draws on them, all in software.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Types.h"
+
+namespace platform {
+
+class TBitmap;
+
+// The parameters of an alpha blend, in the byte order of the classic blend-function record.
+struct TBlendFunction {
+  uint8_t BlendOp = 0;      // 0: source over
+  uint8_t BlendFlags = 0;   // always 0
+  uint8_t SourceConstantAlpha = 255;
+  uint8_t AlphaFormat = 0;  // 1: the source carries a premultiplied alpha byte in every pixel
+};
+
+// Draws on one bitmap. Fills and text leave their pixels opaque (alpha 255).
+class TCanvas {
+ public:
+  explicit TCanvas(TBitmap& Target) : Target_(Target) {}
+  TCanvas(const TCanvas&) = delete;
+  TCanvas& operator=(const TCanvas&) = delete;
+
+  TColor BrushColor = clWhite;
+  TColor FontColor = clBlack;
+
+  // The whole bitmap.
+  TRect ClipRect() const;
+
+  void FillRect(const TRect& R);
+  // Copies SrcRect of Source onto Dest, stretching when the sizes differ.
+  void CopyRect(const TRect& Dest, const TBitmap& Source, const TRect& SrcRect);
+  // Draws the whole of Source stretched onto Dest (nearest neighbour).
+  void StretchDraw(const TRect& Dest, const TBitmap& Source);
+
+  int TextWidth(const std::string& Text) const;
+  int TextHeight(const std::string& Text) const;
+  // Writes Text with its top-left corner at (X, Y) over a box of BrushColor.
+  void TextOut(int X, int Y, const std::string& Text);
+
+  // A dotted frame drawn by inverting the pixels under it: drawing it twice restores the picture.
+  void DrawFocusRect(const TRect& R);
+
+  // Copies every pixel of the source rectangle except those whose colour equals Key.
+  void TransparentBlt(int DX, int DY, int DW, int DH, const TBitmap& Source, int SX, int SY,
+                      int SW, int SH, TColor Key);
+  // Source-over with a constant alpha and a premultiplied per-pixel alpha:
+  // dest := S * k + dest * (1 - A * k / 255), k = SourceConstantAlpha / 255.
+  void AlphaBlend(int DX, int DY, int DW, int DH, const TBitmap& Source, int SX, int SY, int SW,
+                  int SH, TBlendFunction Blend);
+
+ private:
+  TBitmap& Target_;
+};
+
+// A picture of Width x Height pixels. Every pixel is stored as a 32-bit value
+// (see TPixel); BitDepth is the depth the picture has (8, 16, 24 or 32): only at
+// 32 bits does the alpha byte carry meaning.
+class TBitmap {
+ public:
+  TBitmap();
+  TBitmap(int Width, int Height, int BitDepth = 24);
+  TBitmap(const TBitmap& Other);
+  TBitmap& operator=(const TBitmap& Other);
+  ~TBitmap();
+
+  int Width() const { return Width_; }
+  int Height() const { return Height_; }
+  int BitDepth() const { return BitDepth_; }
+  bool Empty() const { return Width_ <= 0 || Height_ <= 0; }
+
+  // Resizes the picture; the pixels become black with alpha 0.
+  void SetSize(int Width, int Height);
+  // A depth other than 32 keeps the pixels; 32 from a lower depth clears every alpha byte.
+  void SetBitDepth(int BitDepth);
+
+  TPixel* ScanLine(int Y) { return Pixels_.data() + size_t(Y) * size_t(Width_); }
+  const TPixel* ScanLine(int Y) const { return Pixels_.data() + size_t(Y) * size_t(Width_); }
+  TPixel* Pixels() { return Pixels_.data(); }
+  const TPixel* Pixels() const { return Pixels_.data(); }
+  TPixel Pixel(int X, int Y) const { return ScanLine(Y)[X]; }
+
+  bool Transparent = false;
+  TColor TransparentColor = clFuchsia;
+
+  TCanvas& Canvas() { return *Canvas_; }
+
+ private:
+  int Width_ = 0;
+  int Height_ = 0;
+  int BitDepth_ = 24;
+  std::vector<TPixel> Pixels_;
+  std::unique_ptr<TCanvas> Canvas_;
+};
+
+}  // namespace platform

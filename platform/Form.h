@@ -1,0 +1,140 @@
+// The one main window of the program, its events and the application that runs them.
+// The game derives its form from TForm and never sees how events arrive: the SDL
+// backend (Application.Run) and the headless backend (THeadlessApp) drive the same
+// handlers, one at a time, on one thread.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/Bitmap.h"
+#include "platform/Types.h"
+
+namespace platform {
+
+// The buttons and modifier keys held at an event.
+struct TShiftState {
+  bool Left = false;
+  bool Right = false;
+  bool Middle = false;
+  bool Shift = false;
+  bool Ctrl = false;
+  bool Alt = false;
+};
+
+enum class TMouseButton { mbLeft, mbRight, mbMiddle };
+
+// Virtual-key codes the form reads.
+constexpr uint16_t VK_ESCAPE = 27;
+constexpr uint16_t VK_F1 = 112;
+constexpr uint16_t VK_F2 = 113;
+constexpr uint16_t VK_F3 = 114;
+
+// The timer's period.
+constexpr int kTimerIntervalMs = 15;
+
+class TForm {
+ public:
+  TForm();
+  virtual ~TForm();
+  TForm(const TForm&) = delete;
+  TForm& operator=(const TForm&) = delete;
+
+  // Events. Each runs to its end before the next one starts.
+  virtual void FormCreate() {}
+  virtual void FormDestroy() {}
+  virtual void FormPaint() {}
+  virtual void Timer1Timer() {}
+  virtual void FormMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {}
+  virtual void FormMouseMove(TShiftState Shift, int X, int Y) {}
+  virtual void FormKeyDown(uint16_t& Key, TShiftState Shift) {}
+
+  // The canvas draws into the off-screen frame that the backend shows after each paint.
+  TCanvas& Canvas() { return Frame_.Canvas(); }
+  TBitmap& Frame() { return Frame_; }
+  TRect ClientRect() const { return TRect{0, 0, Width_, Height_}; }
+
+  int Left() const { return Left_; }
+  int Top() const { return Top_; }
+  int Width() const { return Width_; }
+  int Height() const { return Height_; }
+  void SetLeft(int Value) { Left_ = Value; }
+  void SetTop(int Value) { Top_ = Value; }
+  void SetWidth(int Value);
+  void SetHeight(int Value);
+
+  std::string Caption;
+  bool DoubleBuffered = false;
+
+  // Asks for one paint of the whole form.
+  void Invalidate() { PaintRequested_ = true; }
+  bool PaintRequested() const { return PaintRequested_; }
+  void ClearPaintRequest() { PaintRequested_ = false; }
+
+  // Ends the message loop; the form is destroyed afterwards.
+  void Close() { Closing_ = true; }
+  bool Closing() const { return Closing_; }
+
+ private:
+  void ResizeFrame();
+  int Left_ = 0;
+  int Top_ = 0;
+  int Width_ = 0;
+  int Height_ = 0;
+  bool PaintRequested_ = false;
+  bool Closing_ = false;
+  TBitmap Frame_;
+};
+
+// The primary screen's size, from the running backend.
+int ScreenWidth();
+int ScreenHeight();
+
+// Hides or shows the system's mouse cursor over the form.
+int ShowCursor(bool Show);
+
+// Runs an event handler. A std::exception that leaves it (an unreadable media file,
+// say) is shown in a message box titled "Wispvire" and the program goes on; THalt
+// passes through.
+template <class F>
+void GuardEvent(F&& Handler);
+void ReportEventError(const char* What);
+
+template <class F>
+void GuardEvent(F&& Handler) {
+  try {
+    Handler();
+  } catch (const std::exception& Error) {
+    ReportEventError(Error.what());
+  }
+}
+
+// The application: takes the title, creates the main form and runs the message loop
+// over a borderless full-screen SDL window.
+class TApplication {
+ public:
+  std::string Title;
+
+  // Creates the main form, sets Reference to it before its FormCreate runs, and runs
+  // FormCreate.
+  template <class T>
+  void CreateForm(T*& Reference) {
+    auto Form = std::make_unique<T>();
+    Reference = Form.get();
+    Adopt(std::move(Form));
+  }
+
+  // Runs the loop until the main form closes, destroys the form, and returns the
+  // program's exit code.
+  int Run();
+
+ private:
+  void Adopt(std::unique_ptr<TForm> Form);
+  std::unique_ptr<TForm> MainForm_;
+  int ExitCode_ = 0;
+  bool Halted_ = false;
+};
+
+extern TApplication Application;
+
+}  // namespace platform

@@ -1,0 +1,29 @@
+// Readers for picture files. Each checks every size it is given before it allocates
+// anything, and reports a file it cannot read by throwing EImageError.
+#pragma once
+#include <stdexcept>
+#include <string>
+
+#include "platform/Bitmap.h"
+
+namespace platform {
+
+// A picture file that cannot be read or decoded; what() names the file and the problem.
+class EImageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The largest picture any reader accepts; a larger one is treated as unreadable.
+constexpr int kMaxImageSide = 8192;
+constexpr long long kMaxImagePixels = 32LL * 1024 * 1024;
+
+// Reads a Windows bitmap file. The result keeps the file's depth (1, 4 and 8-bit
+// files come out as 8 bits, 16-bit files as 16, 24 as 24, 32 as 32); pixels are
+// stored top row first whatever the file's row order.
+TBitmap ReadBmpFile(const std::string& Path);
+
+// Decodes a JPEG file at full size into a 24-bit bitmap.
+TBitmap ReadJpegFile(const std::string& Path);
+
+}  // namespace platform
