@@ -1,0 +1,145 @@
+#include "platform/Mixer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Bass.h"
+
+namespace platform::audio {
+
+TMixer::THandle TMixer::Add(TSoundPtr Sound, uint32_t Flags) {
+  std::lock_guard Lock(Mutex_);
+  THandle Handle = NextHandle_++;
+  if (NextHandle_ == 0) NextHandle_ = 1;  // 0 means "no stream" to the game
+  Streams_.emplace(Handle, TStream{std::move(Sound), 0, Flags, false, false});
+  return Handle;
+}
+
+bool TMixer::Remove(THandle Handle) {
+  TSoundPtr Released;  // dropped after the lock, outside the audio thread's way
+  std::lock_guard Lock(Mutex_);
+  auto Found = Streams_.find(Handle);
+  if (Found == Streams_.end()) return false;
+  Released = std::move(Found->second.Sound);
+  Streams_.erase(Found);
+  return true;
+}
+
+bool TMixer::Play(THandle Handle, bool Restart) {
+  std::lock_guard Lock(Mutex_);
+  auto Found = Streams_.find(Handle);
+  if (Found == Streams_.end()) return false;
+  TStream& Stream = Found->second;
+  // Resuming a stream that has played to its end starts it over: nothing is left.
+  if (Restart || Stream.Position >= Stream.Sound->Frames()) Stream.Position = 0;
+  Stream.Playing = true;
+  Stream.Finished = false;
+  return true;
+}
+
+bool TMixer::Stop(THandle Handle) {
+  std::lock_guard Lock(Mutex_);
+  auto Found = Streams_.find(Handle);
+  if (Found == Streams_.end()) return false;
+  Found->second.Playing = false;
+  Found->second.Finished = true;
+  return true;
+}
+
+std::optional<uint32_t> TMixer::SetFlags(THandle Handle, uint32_t Flags, uint32_t Mask) {
+  std::lock_guard Lock(Mutex_);
+  auto Found = Streams_.find(Handle);
+  if (Found == Streams_.end()) return std::nullopt;
+  uint32_t& Current = Found->second.Flags;
+  Current = (Current & ~Mask) | (Flags & Mask);
+  return Current;
+}
+
+std::optional<bool> TMixer::IsPlaying(THandle Handle) {
+  std::lock_guard Lock(Mutex_);
+  auto Found = Streams_.find(Handle);
+  if (Found == Streams_.end()) return std::nullopt;
+  return Found->second.Playing;
+}
+
+void TMixer::SetVolume(float Volume) {
+  std::lock_guard Lock(Mutex_);
+  Volume_ = Volume;
+}
+
+void TMixer::ReapFinished() {
+  std::vector<TSoundPtr> Released;
+  std::lock_guard Lock(Mutex_);
+  for (auto It = Streams_.begin(); It != Streams_.end();) {
+    const TStream& Stream = It->second;
+    if ((Stream.Flags & BASS_STREAM_AUTOFREE) && Stream.Finished && !Stream.Playing) {
+      Released.push_back(std::move(It->second.Sound));
+      It = Streams_.erase(It);
+    } else {
+      ++It;
+    }
+  }
+}
+
+size_t TMixer::StreamCount() {
+  std::lock_guard Lock(Mutex_);
+  return Streams_.size();
+}
+
+void TMixer::Mix(int16_t* Out, size_t Frames) {
+  std::lock_guard Lock(Mutex_);
+  while (Frames > 0) {
+    const size_t Count = std::min(Frames, kChunkFrames);
+    MixChunk(Out, Count);
+    Out += Count * 2;
+    Frames -= Count;
+  }
+}
+
+void TMixer::MixChunk(int16_t* Out, size_t Frames) {
+  int32_t* Sum = Sum_.data();
+  std::fill(Sum, Sum + Frames * 2, 0);
+  for (auto& [Handle, Stream] : Streams_)
+    if (Stream.Playing) AddStream(Stream, Sum, Frames);
+  for (size_t I = 0; I < Frames * 2; ++I) {
+    const float Scaled = std::nearbyint(static_cast<float>(Sum[I]) * Volume_);
+    Out[I] = static_cast<int16_t>(std::clamp(Scaled, -32768.0f, 32767.0f));
+  }
+}
+
+// Adds the stream's next frames to Sum; a looping stream wraps to its start within
+// the same buffer, so the loop has no gap.
+void TMixer::AddStream(TStream& Stream, int32_t* Sum, size_t Frames) {
+  const int16_t* Samples = Stream.Sound->Samples.data();
+  const size_t Length = Stream.Sound->Frames();
+  const bool Loop = (Stream.Flags & BASS_SAMPLE_LOOP) != 0;
+  size_t Done = 0;
+  while (Done < Frames) {
+    if (Stream.Position >= Length) {
+      if (!Loop || Length == 0) {
+        Stream.Playing = false;
+        Stream.Finished = true;
+        return;
+      }
+      Stream.Position = 0;
+    }
+    const size_t Count = std::min(Frames - Done, Length - Stream.Position);
+    const int16_t* From = Samples + Stream.Position * 2;
+    int32_t* To = Sum + Done * 2;
+    for (size_t I = 0; I < Count * 2; ++I) To[I] += From[I];
+    Stream.Position += Count;
+    Done += Count;
+  }
+  // A sound that ends exactly with the buffer has ended now, not at the next call.
+  if (Stream.Position >= Length && !Loop) {
+    Stream.Playing = false;
+    Stream.Finished = true;
+  }
+}
+
+TMixer& TheMixer() {
+  static TMixer Mixer;
+  return Mixer;
+}
+
+}  // namespace platform::audio
