@@ -1,0 +1,34 @@
+// Every picture of the game, as named sheets of equal frames.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "Paint.h"
+
+namespace mediagen {
+
+enum class Format { Bmp, Jpeg };
+
+struct Sheet {
+  std::string Name;  // file name inside GFX
+  Image Pixels;
+  int FrameWidth;
+  int FrameHeight;
+  int Frames;
+  Format Kind = Format::Bmp;
+};
+
+// Lays out Frames (all FrameWidth x FrameHeight) in Columns and names the sheet.
+Sheet FramesToSheet(std::string Name, const std::vector<Image>& Frames, int Columns);
+
+std::vector<Sheet> MakeDucks();
+std::vector<Sheet> MakeDog();
+std::vector<Sheet> MakeScenery();
+std::vector<Sheet> MakeUi();
+std::vector<Sheet> MakeTitleLetters();
+
+// Shared with the dog, who holds ducks up: a limp duck hanging head down, in half pixels.
+enum class Plumage { Blue, Black, Brown };
+void DrawLimpDuck(Layer& L, double X, double Y, Plumage Kind);
+
+}  // namespace mediagen

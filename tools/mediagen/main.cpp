@@ -1,0 +1,82 @@
+// mediagen: draws every picture and synthesises every sound of Wispvire.
+//   mediagen <out>/MEDIA [--contact-sheet <file.png>]
+// writes <out>/MEDIA/GFX/* and <out>/MEDIA/SND/*; the same source gives the same bytes.
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "Art.h"
+#include "Bmp.h"
+#include "ContactSheet.h"
+#include "Jpeg.h"
+#include "Mp3.h"
+#include "Sounds.h"
+
+namespace fs = std::filesystem;
+using namespace mediagen;
+
+namespace {
+
+struct Options {
+  std::string MediaDir;
+  std::string ContactSheet;
+};
+
+bool ParseArgs(int Argc, char** Argv, Options& Out) {
+  for (int I = 1; I < Argc; ++I) {
+    const std::string Arg = Argv[I];
+    if (Arg == "--contact-sheet" && I + 1 < Argc)
+      Out.ContactSheet = Argv[++I];
+    else if (!Arg.empty() && Arg[0] != '-' && Out.MediaDir.empty())
+      Out.MediaDir = Arg;
+    else
+      return false;
+  }
+  return !Out.MediaDir.empty() || !Out.ContactSheet.empty();
+}
+
+std::vector<Sheet> AllSheets() {
+  std::vector<Sheet> All;
+  for (auto Make : {MakeDucks, MakeDog, MakeUi, MakeTitleLetters, MakeScenery})
+    for (Sheet& S : Make()) All.push_back(std::move(S));
+  return All;
+}
+
+void WritePictures(const fs::path& Gfx, const std::vector<Sheet>& Sheets) {
+  fs::create_directories(Gfx);
+  for (const Sheet& S : Sheets) {
+    if (S.Kind == Format::Jpeg)
+      WriteJpeg((Gfx / S.Name).string(), S.Pixels);
+    else
+      WriteBmp((Gfx / S.Name).string(), S.Pixels);
+  }
+}
+
+void WriteSounds(const fs::path& Snd) {
+  fs::create_directories(Snd);
+  for (const Sound& S : MakeSounds()) WriteMp3((Snd / S.Name).string(), S.Samples);
+}
+
+}  // namespace
+
+int main(int Argc, char** Argv) {
+  Options Opts;
+  if (!ParseArgs(Argc, Argv, Opts)) {
+    std::cerr << "usage: mediagen <MEDIA folder> [--contact-sheet <file.png>]\n";
+    return 2;
+  }
+  try {
+    const std::vector<Sheet> Sheets = AllSheets();
+    if (!Opts.MediaDir.empty()) {
+      WritePictures(fs::path(Opts.MediaDir) / "GFX", Sheets);
+      WriteSounds(fs::path(Opts.MediaDir) / "SND");
+    }
+    if (!Opts.ContactSheet.empty()) WriteContactSheet(Opts.ContactSheet, Sheets);
+  } catch (const std::exception& E) {
+    std::cerr << "mediagen: " << E.what() << "\n";
+    return 1;
+  }
+  return 0;
+}
