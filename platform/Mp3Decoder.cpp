@@ -59,17 +59,18 @@ void AppendResampled(const std::vector<int16_t>& In, long Rate, std::vector<int1
   }
   const size_t OutFrames = static_cast<size_t>(
       (static_cast<uint64_t>(InFrames) * kSampleRate + Rate / 2) / static_cast<uint64_t>(Rate));
-  Out.reserve(Out.size() + OutFrames * 2);
+  const size_t Start = Out.size();
+  Out.resize(Start + OutFrames * 2);
+  int16_t* To = Out.data() + Start;
   const double Step = static_cast<double>(Rate) / kSampleRate;
   for (size_t I = 0; I < OutFrames; ++I) {
     const double Position = static_cast<double>(I) * Step;
     const size_t A = std::min(static_cast<size_t>(Position), InFrames - 1);
     const size_t B = std::min(A + 1, InFrames - 1);
     const double Weight = Position - static_cast<double>(A);
-    for (size_t C = 0; C < 2; ++C) {
-      const double Value = In[A * 2 + C] * (1.0 - Weight) + In[B * 2 + C] * Weight;
-      Out.push_back(static_cast<int16_t>(std::lround(Value)));
-    }
+    for (size_t C = 0; C < 2; ++C)
+      To[I * 2 + C] = static_cast<int16_t>(
+          std::lround(In[A * 2 + C] * (1.0 - Weight) + In[B * 2 + C] * Weight));
   }
 }
 
@@ -88,11 +89,13 @@ class TCollector {
   // False once the sound has grown past the length limit.
   bool Add(const int16_t* Samples, size_t Count) {
     const size_t Frames = Count / static_cast<size_t>(Channels_);
-    for (size_t F = 0; F < Frames; ++F) {
-      const int16_t Left = Samples[F * Channels_];
-      const int16_t Right = Channels_ > 1 ? Samples[F * Channels_ + 1] : Left;
-      Pending_.push_back(Left);
-      Pending_.push_back(Right);
+    const size_t Start = Pending_.size();
+    Pending_.resize(Start + Frames * 2);
+    int16_t* To = Pending_.data() + Start;
+    if (Channels_ == 2) {
+      std::copy(Samples, Samples + Frames * 2, To);
+    } else {
+      for (size_t F = 0; F < Frames; ++F) To[F * 2] = To[F * 2 + 1] = Samples[F];
     }
     Seconds_ += static_cast<double>(Frames) / static_cast<double>(Rate_);
     return Seconds_ <= kMaxSeconds;

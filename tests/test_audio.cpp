@@ -42,10 +42,11 @@ struct TEncoding {
   int Rate = 44100;
   int Channels = 2;
   bool FreeFormat = false;
+  // The LAME tag lets the decoder trim the encoder's delay and padding.
+  bool GaplessTag = true;
 };
 
-// MP3 bytes of the samples, with the LAME tag so that the decoder trims the encoder's
-// delay and padding.
+// MP3 bytes of the samples.
 std::vector<uint8_t> EncodeMp3(const std::vector<int16_t>& Samples, TEncoding Encoding) {
   lame_global_flags* Lame = lame_init();
   lame_set_num_channels(Lame, Encoding.Channels);
@@ -54,7 +55,7 @@ std::vector<uint8_t> EncodeMp3(const std::vector<int16_t>& Samples, TEncoding En
   lame_set_mode(Lame, Encoding.Channels == 1 ? MONO : JOINT_STEREO);
   lame_set_brate(Lame, Encoding.FreeFormat ? 160 : 128);
   lame_set_free_format(Lame, Encoding.FreeFormat ? 1 : 0);
-  lame_set_bWriteVbrTag(Lame, Encoding.FreeFormat ? 0 : 1);
+  lame_set_bWriteVbrTag(Lame, Encoding.GaplessTag ? 1 : 0);
   lame_set_quality(Lame, 5);
   EXPECT_EQ(lame_init_params(Lame), 0);
   const int Frames = static_cast<int>(Samples.size() / Encoding.Channels);
@@ -68,7 +69,7 @@ std::vector<uint8_t> EncodeMp3(const std::vector<int16_t>& Samples, TEncoding En
   EXPECT_GE(Size, 0);
   Size += lame_encode_flush(Lame, Out.data() + Size, static_cast<int>(Out.size()) - Size);
   Out.resize(Size);
-  if (!Encoding.FreeFormat) {
+  if (Encoding.GaplessTag) {
     uint8_t Tag[2880];
     const size_t TagSize = lame_get_lametag_frame(Lame, Tag, sizeof Tag);
     std::copy(Tag, Tag + std::min(TagSize, Out.size()), Out.begin());
@@ -244,19 +245,38 @@ TEST_F(TAudioTest, FilesThatAreNotMp3GiveNoStream) {
 
 TEST_F(TAudioTest, TruncatedFreeFormatFileDoesNotHang) {
   const std::vector<uint8_t> Full =
-      EncodeMp3(Tone(0.5, 44100, 2, 0.5), {.Rate = 44100, .Channels = 2, .FreeFormat = true});
-  for (size_t Cut : {size_t{100}, size_t{700}, Full.size() / 2}) {
+      EncodeMp3(Tone(0.5, 44100, 2, 0.5), {.FreeFormat = true, .GaplessTag = false});
+  // Cut inside the first frame: nothing to play.
+  std::string Path = WriteFile("head.mp3", Full.data(), 100);
+  EXPECT_EQ(BASS_StreamCreateFile(false, Path.c_str(), 0, 0, 0), 0u);
+  EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEFORM);
+  // Cut later: the whole frames before the cut play, then the stream ends.
+  for (size_t Cut : {size_t{700}, Full.size() / 2}) {
     SCOPED_TRACE(Cut);
-    const std::string Path = WriteFile("free.mp3", Full.data(), std::min(Cut, Full.size()));
+    Path = WriteFile("cut" + std::to_string(Cut) + ".mp3", Full.data(), Cut);
     const HSTREAM Stream = BASS_StreamCreateFile(false, Path.c_str(), 0, 0, 0);
-    // Whatever could be decoded plays and ends.
-    if (Stream != 0) {
-      ASSERT_TRUE(BASS_ChannelPlay(Stream, true));
-      Render(44100);
-      EXPECT_EQ(BASS_ChannelIsActive(Stream), BASS_ACTIVE_STOPPED);
-      BASS_StreamFree(Stream);
-    }
+    ASSERT_NE(Stream, 0u);
+    ASSERT_TRUE(BASS_ChannelPlay(Stream, true));
+    Render(44100);
+    EXPECT_EQ(BASS_ChannelIsActive(Stream), BASS_ACTIVE_STOPPED);
+    BASS_StreamFree(Stream);
   }
+}
+
+// A short file repeated past ten minutes (8 kHz mono keeps it cheap): longer than any
+// sound the game has, refused as unreadable.
+TEST_F(TAudioTest, SoundsOverTenMinutesAreRefused) {
+  const std::vector<uint8_t> Piece =
+      EncodeMp3(Tone(1.0, 8000, 1, 0.5), {.Rate = 8000, .Channels = 1, .GaplessTag = false});
+  const std::string PiecePath = WriteFile("piece.mp3", Piece.data(), Piece.size());
+  const std::optional<double> PieceSeconds = audio::DecodedSeconds(PiecePath);
+  ASSERT_TRUE(PieceSeconds);
+  std::vector<uint8_t> Long;
+  while (Long.size() / Piece.size() * *PieceSeconds < 10 * 60 + 20)
+    Long.insert(Long.end(), Piece.begin(), Piece.end());
+  const std::string Path = WriteFile("long.mp3", Long.data(), Long.size());
+  EXPECT_EQ(BASS_StreamCreateFile(false, Path.c_str(), 0, 0, 0), 0u);
+  EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEFORM);
 }
 
 size_t PeakVirtualKiB() {
