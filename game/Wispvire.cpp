@@ -1,2 +1,9 @@
-// Program start.
-int main() { return 0; }
+// Program start: the application takes the title, creates the main form and runs
+// the message loop until the form closes.
+#include "game/uMain.h"
+
+int main() {
+  platform::Application.Title = "Wispvire";
+  platform::Application.CreateForm(wv::DuckForm);
+  return platform::Application.Run();
+}

@@ -45,9 +45,10 @@ class TForm {
   virtual void FormDestroy() {}
   virtual void FormPaint() {}
   virtual void Timer1Timer() {}
-  virtual void FormMouseDown(TMouseButton Button, TShiftState Shift, int X, int Y) {}
-  virtual void FormMouseMove(TShiftState Shift, int X, int Y) {}
-  virtual void FormKeyDown(uint16_t& Key, TShiftState Shift) {}
+  virtual void FormMouseDown(TMouseButton /*Button*/, TShiftState /*Shift*/, int /*X*/,
+                             int /*Y*/) {}
+  virtual void FormMouseMove(TShiftState /*Shift*/, int /*X*/, int /*Y*/) {}
+  virtual void FormKeyDown(uint16_t& /*Key*/, TShiftState /*Shift*/) {}
 
   // The canvas draws into the off-screen frame that the backend shows after each paint.
   TCanvas& Canvas() { return Frame_.Canvas(); }
@@ -65,6 +66,11 @@ class TForm {
 
   std::string Caption;
   bool DoubleBuffered = false;
+  // The colour that erases the frame before every paint.
+  TColor Color = 0xF0F0F0;
+
+  // Erases the frame with Color, then runs FormPaint: what the backends call to paint.
+  void PaintFrame();
 
   // Asks for one paint of the whole form.
   void Invalidate() { PaintRequested_ = true; }

@@ -32,7 +32,8 @@ class THeadlessApp {
     auto Form = std::make_unique<T>();
     Reference = Form.get();
     Adopt(std::move(Form));
-    return Form_ ? Reference : nullptr;
+    if (!Form_) Reference = nullptr;
+    return Reference;
   }
 
   // One timer period: the clock and the sound advance 15 ms, the timer event runs,

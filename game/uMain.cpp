@@ -1,0 +1,403 @@
+#include "game/uMain.h"
+
+#include <algorithm>
+#include <string>
+
+#include "actors/uDog.h"
+#include "actors/uDuck.h"
+#include "sprites/uExplosion.h"
+#include "sprites/uGround.h"
+#include "sprites/uSign.h"
+#include "sprites/uSpriteXY.h"
+
+namespace wv {
+
+TSpriteEngine* SpriteEngine = nullptr;
+TMyCursor* GameCursor = nullptr;
+TDuckForm* DuckForm = nullptr;
+
+namespace {
+
+constexpr int32_t kGroundHeight = 105;
+constexpr int32_t kGroundWidth = 60;
+constexpr int32_t kGrassWidth = 115;
+constexpr int32_t kGrassHeight = 69;
+constexpr int32_t kDuckHeight = 74;
+constexpr int32_t kBarWidth = 637;
+constexpr int32_t kBarHeight = 95;
+constexpr int32_t kDucksPerRound = 10;
+constexpr int32_t kShotsPerWave = 3;
+constexpr int32_t kPerfectBonus = 10000;
+constexpr const char* kScoreTemplate = "SCORE : XXXXXXXXXXXX";
+
+// The kind of duck that flies in a round; from round 11 on the fastest keeps flying.
+uint8_t DuckKindForRound(int32_t Round) {
+  if (Round <= 2) return dkBlue;
+  if (Round <= 6) return dkBlack;
+  return dkBrown;
+}
+
+// Creates a plain sprite from a file, places it and hands it to the engine.
+TSprite* AddSprite(const char* FileName, int32_t FrameWidth, int32_t FrameHeight, int32_t X,
+                   int32_t Y, int32_t Z, int32_t Id = -1) {
+  auto Sprite = std::make_unique<TSprite>(FileName, FrameWidth, FrameHeight);
+  Sprite->SetPosition(X, Y);
+  Sprite->SetZ(Z);
+  Sprite->SetId(Id);
+  return SpriteEngine->Add(std::move(Sprite));
+}
+
+TSprite* AddCornerDuck(const char* FileName, int32_t First, bool Right, bool Bottom) {
+  const TRect& A = SpriteEngine->Area;
+  auto Duck = std::make_unique<TSprite>(FileName, 76, 74);
+  Duck->SetAnimation(First, First + 2, 1, 5, true);
+  Duck->SetPosition(Right ? A.Right - Duck->FrameWidth : A.Left,
+                    Bottom ? A.Bottom - Duck->FrameHeight : A.Top);
+  return SpriteEngine->Add(std::move(Duck));
+}
+
+struct TTitleLetter {
+  const char* File;
+  int32_t DX;  // from the middle of the screen
+  int32_t DY;
+};
+
+constexpr TTitleLetter kTitle[] = {
+    {"MEDIA\\GFX\\W.bmp", -244, -229}, {"MEDIA\\GFX\\I.bmp", -122, -214},
+    {"MEDIA\\GFX\\S.bmp", 0, -229},    {"MEDIA\\GFX\\P.bmp", 122, -214},
+    {"MEDIA\\GFX\\V.bmp", -244, -29},  {"MEDIA\\GFX\\I.bmp", -122, -39},
+    {"MEDIA\\GFX\\R.bmp", 0, -29},     {"MEDIA\\GFX\\E.bmp", 122, -44},
+};
+
+}  // namespace
+
+TDuckForm::TDuckForm() {
+  Caption = "Wispvire";
+  SetWidth(868);
+  SetHeight(629);
+}
+
+TDuckForm::~TDuckForm() {
+  DoneGame();
+  if (DuckForm == this) DuckForm = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Events
+
+void TDuckForm::FormCreate() {
+  InitGame();
+  ShowMenu();
+}
+
+void TDuckForm::FormDestroy() { DoneGame(); }
+
+void TDuckForm::FormPaint() {
+  if (SpriteEngine) SpriteEngine->DrawAll();
+}
+
+void TDuckForm::Timer1Timer() {
+  if (!SpriteEngine) return;
+  SpriteEngine->MoveAll();
+  SpriteEngine->Purge();
+  CheckWaveEnd();
+  Invalidate();
+}
+
+void TDuckForm::FormMouseDown(platform::TMouseButton /*Button*/, platform::TShiftState Shift,
+                              int /*X*/, int /*Y*/) {
+  if (!SpriteEngine) return;
+  if (Shift.Left) {
+    if (State == gsShooting) {
+      if (Shots == 0) return;
+      SpriteEngine->Add(
+          std::make_unique<TExplosion>(0, GameCursor->X - 8, GameCursor->Y - 8));
+      --Shots;
+      ShowShots();
+    } else if (State == gsMenu) {
+      TwoDucks = false;
+      StartGame();
+    }
+  } else if (Shift.Right && State == gsMenu) {
+    TwoDucks = true;
+    StartGame();
+  }
+}
+
+void TDuckForm::FormMouseMove(platform::TShiftState /*Shift*/, int X, int Y) {
+  if (SpriteEngine) GameCursor->SetPosition(X, Y);
+}
+
+void TDuckForm::FormKeyDown(uint16_t& Key, platform::TShiftState /*Shift*/) {
+  if (!SpriteEngine) {
+    // Without a game (its start-up failed) Esc still lets the player leave.
+    if (Key == platform::VK_ESCAPE) Close();
+    return;
+  }
+  switch (Key) {
+    case platform::VK_ESCAPE:
+      if (State == gsMenu) {
+        Close();
+      } else {
+        ShowMenu();
+      }
+      break;
+    case platform::VK_F1:
+      SpriteEngine->ShowFps = !SpriteEngine->ShowFps;
+      break;
+    case platform::VK_F2:
+      SpriteEngine->SetTransparent(!SpriteEngine->Transparent);
+      break;
+    case platform::VK_F3:
+      SpriteEngine->ShowBounds = !SpriteEngine->ShowBounds;
+      break;
+    default:
+      break;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Start-up and shut-down
+
+void TDuckForm::InitGame() {
+  try {
+    InitSteps();
+  } catch (...) {
+    // A start-up that cannot finish leaves no half-made game behind.
+    DoneGame();
+    throw;
+  }
+}
+
+void TDuckForm::InitSteps() {
+  State = gsNone;
+  platform::ShowCursor(false);
+  DoubleBuffered = true;
+  SetWidth(platform::ScreenWidth());
+  SetHeight(platform::ScreenHeight());
+  SetTop(platform::ScreenHeight() / 2 - Height() / 2);
+  SetLeft(platform::ScreenWidth() / 2 - Width() / 2);
+  Engine_ = std::make_unique<TSpriteEngine>(&Canvas(), ClientRect());
+  SpriteEngine = Engine_.get();
+  GameCursor = new TMyCursor(0, 0);
+  SpriteEngine->Add(GameCursor);
+  IntroMusic = std::make_unique<TBASSStream>("MEDIA\\SND\\intro.mp3", false);
+  GameOverMusic = std::make_unique<TBASSStream>("MEDIA\\SND\\gameover.mp3", false);
+  auto Text = std::make_unique<TSpriteText>(kScoreTemplate, 0, 0, platform::clWhite);
+  Text->SetId(MaxInt);
+  ScoreText = SpriteEngine->Add(std::move(Text));
+}
+
+void TDuckForm::DoneGame() {
+  IntroMusic.reset();
+  GameOverMusic.reset();
+  if (Engine_) {
+    Engine_.reset();  // closes the audio device, then frees every sprite
+    SpriteEngine = nullptr;
+    GameCursor = nullptr;
+  }
+  ScoreText = nullptr;
+  Bar = nullptr;
+  ShotBox = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Scenes and the status bar
+
+void TDuckForm::ShowMenu() {
+  if (!SpriteEngine) return;
+  if (GameOverMusic->IsPlaying()) GameOverMusic->Stop();
+  State = gsMenu;
+  IntroMusic->Play();
+  SpriteEngine->KillAll();
+  Bar = nullptr;
+  ShotBox = nullptr;
+  ScoreText->Hide();
+  const TRect& A = SpriteEngine->Area;
+  SpriteEngine->Add(std::make_unique<TSpriteXY>("MEDIA\\GFX\\Menu.bmp", 236, 81, 0,
+                                                A.Right / 2 - 236, A.Bottom - 81 - 20, 236, 1));
+  SpriteEngine->LoadBackground("MEDIA\\GFX\\BlackBackGround.jpg");
+  AddCornerDuck("MEDIA\\GFX\\BlackDuck.bmp", 6, false, false);
+  AddCornerDuck("MEDIA\\GFX\\BlackDuck.bmp", 9, true, false);
+  AddCornerDuck("MEDIA\\GFX\\BrownDuck.bmp", 6, false, true);
+  AddCornerDuck("MEDIA\\GFX\\BrownDuck.bmp", 9, true, true);
+  for (const TTitleLetter& L : kTitle) {
+    SpriteEngine->Add(std::make_unique<TSpriteXY>(L.File, 122, 148, 1, A.Right / 2 + L.DX,
+                                                  A.Bottom / 2 + L.DY, 15, 1));
+  }
+}
+
+void TDuckForm::BuildField() {
+  if (!SpriteEngine) return;
+  SpriteEngine->KillAll();
+  Bar = nullptr;
+  ShotBox = nullptr;
+  SpriteEngine->LoadBackground("MEDIA\\GFX\\BlueBackGround.jpg");
+  const TRect& A = SpriteEngine->Area;
+  for (int32_t X = 0; X <= A.Right; X += kGroundWidth) {
+    SpriteEngine->Add(std::make_unique<TGround>(X, A.Bottom - kGroundHeight));
+  }
+  for (int32_t X = 0; X <= A.Right; X += kGrassWidth) {
+    AddSprite("MEDIA\\GFX\\Grass.bmp", kGrassWidth, kGrassHeight, X,
+              A.Bottom - kGroundHeight - kGrassHeight, 4);
+  }
+  auto Tree = std::make_unique<TSprite>("MEDIA\\GFX\\Arbre.bmp", 146, 260);
+  Tree->SetPosition(A.Right / 20, A.Bottom - Tree->FrameHeight - kGroundHeight);
+  Tree->SetZ(2);
+  SpriteEngine->Add(std::move(Tree));
+  auto Bush = std::make_unique<TSprite>("MEDIA\\GFX\\Buisson.bmp", 90, 84);
+  Bush->SetPosition(A.Right - A.Right / 20,
+                    A.Bottom - Bush->FrameHeight - Bush->FrameHeight / 2 - kGroundHeight);
+  Bush->SetZ(2);
+  SpriteEngine->Add(std::move(Bush));
+  Bar = AddSprite("MEDIA\\GFX\\Barre.bmp", kBarWidth, kBarHeight, A.Right / 2 - 318,
+                  A.Bottom - kBarHeight, 4);
+  ShotBox = AddSprite("MEDIA\\GFX\\BarreShot.jpg", 42, 31, Bar->X + 21, Bar->Y + 46, 6);
+  ScoreText->SetPosition(Bar->X + kBarWidth - 5 - ScoreText->FrameWidth, Bar->Y + 47);
+  ScoreText->SetZ(6);
+  ScoreText->SetText("  ");
+  ScoreText->Show();
+}
+
+void TDuckForm::KillById(int32_t Id) {
+  for (int32_t I = 0; I < SpriteEngine->Count(); ++I) {
+    TSprite* Sprite = SpriteEngine->Sprites.Items(I);
+    if (Sprite->Id == Id) Sprite->Kill();
+  }
+}
+
+void TDuckForm::ShowShots() {
+  if (!SpriteEngine) return;
+  KillById(idShotIcon);
+  if (!ShotBox) return;
+  for (int32_t I = 0; I < Shots; ++I) {
+    AddSprite("MEDIA\\GFX\\Balle.bmp", 5, 11, ShotBox->X + 6 + 10 * I, ShotBox->Y + 5, 7,
+              idShotIcon);
+  }
+}
+
+void TDuckForm::MakeGaugeSlots() {
+  for (int32_t I = 0; I < KillsRequired; ++I) {
+    auto Slot = std::make_unique<TSprite>("MEDIA\\GFX\\GaugeKill.bmp", 31, 2);
+    Slot->SetPosition(Bar->X + 180 + I * Slot->FrameWidth, Bar->Y + 50);
+    Slot->SetZ(5);
+    Slot->SetId(idRoundMarker);
+    SpriteEngine->Add(std::move(Slot));
+  }
+}
+
+void TDuckForm::PlaceKillMarker(int32_t Kill) {
+  AddSprite("MEDIA\\GFX\\LittleDuck.bmp", 31, 29, Bar->X + 150 + 31 * Kill, Bar->Y + 50, 6,
+            idRoundMarker);
+}
+
+void TDuckForm::ShowScore() { ScoreText->SetText(std::to_string(Score)); }
+
+void TDuckForm::AddSign(uint8_t Kind, int32_t Top) {
+  const TRect& A = SpriteEngine->Area;
+  SpriteEngine->Add(std::make_unique<TSign>(Kind, A.Right / 2 - 64, A.Top + Top));
+}
+
+// ---------------------------------------------------------------------------
+// Rules
+
+void TDuckForm::StartGame() {
+  if (IntroMusic->IsPlaying()) IntroMusic->Stop();
+  Round = 0;
+  Score = 0;
+  BuildField();
+  StartRound();
+}
+
+void TDuckForm::StartRound() {
+  if (!SpriteEngine || !Bar) return;
+  State = gsRoundIntro;
+  AddSign(skRound, 128);
+  KillById(idRoundMarker);
+  DucksPerWave = TwoDucks ? 2 : 1;
+  DucksInFlight = DucksPerWave;
+  WaveKills = 0;
+  DucksLaunched = 0;
+  RoundKills = 0;
+  ++Round;
+  KillsRequired = std::min(Round + 1, 10);
+  MakeGaugeSlots();
+  SpriteEngine->Add(std::make_unique<TDog>(dsWalk, SpriteEngine->Area));
+  ShowScore();
+}
+
+void TDuckForm::LaunchWave() {
+  if (!SpriteEngine || !Bar || !ShotBox) return;
+  State = gsShooting;
+  DucksInFlight = DucksPerWave;
+  WaveKills = 0;
+  Shots = kShotsPerWave;
+  ShowShots();
+  const TRect& A = SpriteEngine->Area;
+  for (int32_t I = 0; I < DucksPerWave; ++I) {
+    const uint8_t Kind = DuckKindForRound(Round);
+    const int32_t X = Random(A.Right);
+    SpriteEngine->Add(std::make_unique<TDuck>(Kind, X, A.Bottom - kGroundHeight - kDuckHeight));
+    ++DucksLaunched;
+  }
+}
+
+void TDuckForm::CheckWaveEnd() {
+  if (!SpriteEngine || State != gsShooting || DucksInFlight != 0) return;
+  State = gsWaveResult;
+  ShowScore();
+  RoundKills += WaveKills;
+  const TRect& A = SpriteEngine->Area;
+  switch (WaveKills) {
+    case 0:
+      SpriteEngine->Add(std::make_unique<TDog>(dsLaugh, A));
+      break;
+    case 1: {
+      auto Dog = std::make_unique<TDog>(dsOneDuck, A);
+      PlaceKillMarker(RoundKills);
+      SpriteEngine->Add(std::move(Dog));
+      break;
+    }
+    case 2: {
+      auto Dog = std::make_unique<TDog>(dsTwoDucks, A);
+      PlaceKillMarker(RoundKills - 1);
+      PlaceKillMarker(RoundKills);
+      SpriteEngine->Add(std::move(Dog));
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void TDuckForm::NextStep() {
+  if (!SpriteEngine) return;
+  if (DucksLaunched < kDucksPerRound) {
+    LaunchWave();
+    return;
+  }
+  if (RoundKills < KillsRequired) {
+    GameOver();
+    return;
+  }
+  if (RoundKills == kDucksPerRound) {
+    AddSign(skPerfect, 64);
+    Score += kPerfectBonus;
+  }
+  StartRound();
+}
+
+void TDuckForm::GameOver() {
+  if (!SpriteEngine || State == gsGameOver) return;
+  GameOverMusic->Play();
+  State = gsGameOver;
+  AddSign(skGameOver, 128);
+  auto Dog = std::make_unique<TSprite>("MEDIA\\GFX\\DogSet.bmp", 124, 104);
+  Dog->SetAnimation(9, 10, 1, 5, false);
+  Dog->SetZ(3);
+  const TRect& A = SpriteEngine->Area;
+  Dog->SetPosition(A.Right / 2 - Dog->FrameWidth / 2, A.Bottom - Dog->FrameHeight - 125);
+  SpriteEngine->Add(std::move(Dog));
+}
+
+}  // namespace wv

@@ -1,0 +1,238 @@
+#include "platform/Bitmap.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/Font.h"
+
+namespace platform {
+
+bool IntersectRect(TRect& Dest, const TRect& A, const TRect& B) {
+  const TRect R{std::max(A.Left, B.Left), std::max(A.Top, B.Top), std::min(A.Right, B.Right),
+                std::min(A.Bottom, B.Bottom)};
+  if (R.Left < R.Right && R.Top < R.Bottom) {
+    Dest = R;
+    return true;
+  }
+  Dest = TRect{};
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// TBitmap
+
+TBitmap::TBitmap() : Canvas_(std::make_unique<TCanvas>(*this)) {}
+
+TBitmap::TBitmap(int Width, int Height, int BitDepth)
+    : BitDepth_(BitDepth), Canvas_(std::make_unique<TCanvas>(*this)) {
+  SetSize(Width, Height);
+}
+
+TBitmap::TBitmap(const TBitmap& Other)
+    : Transparent(Other.Transparent),
+      TransparentColor(Other.TransparentColor),
+      Width_(Other.Width_),
+      Height_(Other.Height_),
+      BitDepth_(Other.BitDepth_),
+      Pixels_(Other.Pixels_),
+      Canvas_(std::make_unique<TCanvas>(*this)) {}
+
+TBitmap& TBitmap::operator=(const TBitmap& Other) {
+  if (this != &Other) {
+    Transparent = Other.Transparent;
+    TransparentColor = Other.TransparentColor;
+    Width_ = Other.Width_;
+    Height_ = Other.Height_;
+    BitDepth_ = Other.BitDepth_;
+    Pixels_ = Other.Pixels_;
+  }
+  return *this;
+}
+
+TBitmap::~TBitmap() = default;
+
+void TBitmap::SetSize(int Width, int Height) {
+  Width_ = std::max(Width, 0);
+  Height_ = std::max(Height, 0);
+  Pixels_.assign(size_t(Width_) * size_t(Height_), 0);
+}
+
+void TBitmap::SetBitDepth(int BitDepth) {
+  if (BitDepth == 32 && BitDepth_ != 32) {
+    for (TPixel& P : Pixels_) P &= 0x00FFFFFFu;
+  }
+  BitDepth_ = BitDepth;
+}
+
+// ---------------------------------------------------------------------------
+// TCanvas
+
+namespace {
+
+constexpr TPixel kOpaque = 0xFF000000u;
+
+// Maps a destination rectangle onto a source rectangle, clipped to both bitmaps.
+// For every destination pixel (X, Y) inside Clip, the source pixel is
+// (SX + (X - DX) * SW / DW, SY + (Y - DY) * SH / DH).
+struct TBlit {
+  int DX, DY, DW, DH, SX, SY, SW, SH;
+  TRect Clip;  // destination pixels to visit
+
+  bool Prepare(const TBitmap& Target, const TBitmap& Source) {
+    if (DW <= 0 || DH <= 0 || SW <= 0 || SH <= 0) return false;
+    TRect Dest{DX, DY, DX + DW, DY + DH};
+    if (!IntersectRect(Clip, Dest, TRect{0, 0, Target.Width(), Target.Height()})) return false;
+    // Keep only destination pixels whose source lies inside the source bitmap.
+    const TRect Src{SX, SY, SX + SW, SY + SH};
+    TRect Valid;
+    if (!IntersectRect(Valid, Src, TRect{0, 0, Source.Width(), Source.Height()})) return false;
+    if (SW == DW && SH == DH) {
+      const TRect Mapped{Valid.Left - SX + DX, Valid.Top - SY + DY, Valid.Right - SX + DX,
+                         Valid.Bottom - SY + DY};
+      return IntersectRect(Clip, Clip, Mapped);
+    }
+    return true;
+  }
+  bool Unscaled() const { return SW == DW && SH == DH; }
+  int SourceX(int X) const { return SX + int((int64_t(X) - DX) * SW / DW); }
+  int SourceY(int Y) const { return SY + int((int64_t(Y) - DY) * SH / DH); }
+};
+
+bool Inside(const TBitmap& B, int X, int Y) {
+  return X >= 0 && Y >= 0 && X < B.Width() && Y < B.Height();
+}
+
+// Calls Op(dest, source) for every destination pixel of the blit whose source exists.
+template <class Op>
+void ForEachPixel(TBitmap& Target, const TBitmap& Source, const TBlit& B, Op&& PixelOp) {
+  for (int Y = B.Clip.Top; Y < B.Clip.Bottom; ++Y) {
+    TPixel* Dest = Target.ScanLine(Y);
+    if (B.Unscaled()) {
+      const TPixel* Src = Source.ScanLine(Y - B.DY + B.SY) + (B.SX - B.DX);
+      for (int X = B.Clip.Left; X < B.Clip.Right; ++X) PixelOp(Dest[X], Src[X]);
+      continue;
+    }
+    const int SYp = B.SourceY(Y);
+    for (int X = B.Clip.Left; X < B.Clip.Right; ++X) {
+      const int SXp = B.SourceX(X);
+      if (Inside(Source, SXp, SYp)) PixelOp(Dest[X], Source.ScanLine(SYp)[SXp]);
+    }
+  }
+}
+
+// (A * B) / 255, rounded.
+inline uint32_t Mul255(uint32_t A, uint32_t B) {
+  const uint32_t T = A * B + 128;
+  return (T + (T >> 8)) >> 8;
+}
+
+}  // namespace
+
+TRect TCanvas::ClipRect() const { return TRect{0, 0, Target_.Width(), Target_.Height()}; }
+
+void TCanvas::FillRect(const TRect& R) {
+  TRect Area;
+  if (!IntersectRect(Area, R, ClipRect())) return;
+  const TPixel Fill = ColorToPixel(BrushColor, 255);
+  for (int Y = Area.Top; Y < Area.Bottom; ++Y) {
+    std::fill(Target_.ScanLine(Y) + Area.Left, Target_.ScanLine(Y) + Area.Right, Fill);
+  }
+}
+
+void TCanvas::CopyRect(const TRect& Dest, const TBitmap& Source, const TRect& SrcRect) {
+  TBlit B{Dest.Left, Dest.Top, Dest.Width(), Dest.Height(), SrcRect.Left, SrcRect.Top,
+          SrcRect.Width(), SrcRect.Height(), {}};
+  if (!B.Prepare(Target_, Source)) return;
+  if (B.Unscaled()) {
+    const size_t Bytes = size_t(B.Clip.Width()) * sizeof(TPixel);
+    for (int Y = B.Clip.Top; Y < B.Clip.Bottom; ++Y) {
+      std::memcpy(Target_.ScanLine(Y) + B.Clip.Left,
+                  Source.ScanLine(Y - B.DY + B.SY) + (B.Clip.Left - B.DX + B.SX), Bytes);
+    }
+    return;
+  }
+  ForEachPixel(Target_, Source, B, [](TPixel& D, TPixel S) { D = S; });
+}
+
+void TCanvas::StretchDraw(const TRect& Dest, const TBitmap& Source) {
+  CopyRect(Dest, Source, TRect{0, 0, Source.Width(), Source.Height()});
+}
+
+int TCanvas::TextWidth(const std::string& Text) const { return font::Measure(Text).Width; }
+
+int TCanvas::TextHeight(const std::string& Text) const { return font::Measure(Text).Height; }
+
+void TCanvas::TextOut(int X, int Y, const std::string& Text) {
+  font::TTextSize Size;
+  const std::vector<uint8_t> Coverage = font::Render(Text, Size);
+  const TPixel Back = ColorToPixel(BrushColor, 255);
+  const TPixel Fore = ColorToPixel(FontColor, 255);
+  for (int Row = 0; Row < Size.Height; ++Row) {
+    const int TY = Y + Row;
+    if (TY < 0 || TY >= Target_.Height()) continue;
+    TPixel* Line = Target_.ScanLine(TY);
+    for (int Col = 0; Col < Size.Width; ++Col) {
+      const int TX = X + Col;
+      if (TX < 0 || TX >= Target_.Width()) continue;
+      const uint32_t A = Coverage[size_t(Row) * size_t(Size.Width) + size_t(Col)];
+      TPixel Out = kOpaque;
+      for (int Shift = 0; Shift < 24; Shift += 8) {
+        const uint32_t F = (Fore >> Shift) & 0xFF;
+        const uint32_t Bk = (Back >> Shift) & 0xFF;
+        Out |= (Mul255(F, A) + Mul255(Bk, 255 - A)) << Shift;
+      }
+      Line[TX] = Out;
+    }
+  }
+}
+
+void TCanvas::DrawFocusRect(const TRect& R) {
+  if (R.IsEmpty()) return;
+  // Every other pixel of the border, counted once each, so a second call undoes the first.
+  auto Invert = [this](int X, int Y) {
+    if (Inside(Target_, X, Y)) Target_.ScanLine(Y)[X] ^= 0x00FFFFFFu;
+  };
+  const int Right = R.Right - 1;
+  const int Bottom = R.Bottom - 1;
+  for (int X = R.Left; X <= Right; X += 2) {
+    Invert(X, R.Top);
+    if (Bottom != R.Top) Invert(X, Bottom);
+  }
+  for (int Y = R.Top + 1; Y < Bottom; ++Y) {
+    if (((Y - R.Top) & 1) != 0) continue;
+    Invert(R.Left, Y);
+    if (Right != R.Left) Invert(Right, Y);
+  }
+}
+
+void TCanvas::TransparentBlt(int DX, int DY, int DW, int DH, const TBitmap& Source, int SX, int SY,
+                             int SW, int SH, TColor Key) {
+  TBlit B{DX, DY, DW, DH, SX, SY, SW, SH, {}};
+  if (!B.Prepare(Target_, Source)) return;
+  const TPixel KeyRgb = ColorToPixel(Key) & 0x00FFFFFFu;
+  ForEachPixel(Target_, Source, B, [KeyRgb](TPixel& D, TPixel S) {
+    if ((S & 0x00FFFFFFu) != KeyRgb) D = S;
+  });
+}
+
+void TCanvas::AlphaBlend(int DX, int DY, int DW, int DH, const TBitmap& Source, int SX, int SY,
+                         int SW, int SH, TBlendFunction Blend) {
+  TBlit B{DX, DY, DW, DH, SX, SY, SW, SH, {}};
+  if (!B.Prepare(Target_, Source)) return;
+  const uint32_t K = Blend.SourceConstantAlpha;
+  const bool PerPixel = Blend.AlphaFormat == 1;
+  ForEachPixel(Target_, Source, B, [K, PerPixel](TPixel& D, TPixel S) {
+    if (S == 0 && PerPixel) return;  // a cleared key pixel leaves the destination as it is
+    const uint32_t A = PerPixel ? Mul255(S >> 24, K) : K;
+    TPixel Out = 0;
+    for (int Shift = 0; Shift < 32; Shift += 8) {
+      const uint32_t Sc = (S >> Shift) & 0xFF;
+      const uint32_t Dc = (D >> Shift) & 0xFF;
+      const uint32_t Scaled = Mul255(Sc, K);
+      Out |= std::min<uint32_t>(255, Scaled + Mul255(Dc, 255 - A)) << Shift;
+    }
+    D = Out;
+  });
+}
+
+}  // namespace platform

@@ -1,0 +1,56 @@
+#include "platform/Form.h"
+
+#include "platform/Backend.h"
+#include "platform/Dialogs.h"
+
+namespace platform {
+namespace {
+int ScreenW = 1024;
+int ScreenH = 768;
+int CursorShowCount = 0;
+}  // namespace
+
+namespace backend {
+void SetScreenSize(int Width, int Height) {
+  ScreenW = Width;
+  ScreenH = Height;
+}
+int CursorCount() { return CursorShowCount; }
+}  // namespace backend
+
+int ScreenWidth() { return ScreenW; }
+int ScreenHeight() { return ScreenH; }
+
+int ShowCursor(bool Show) {
+  CursorShowCount += Show ? 1 : -1;
+  return CursorShowCount;
+}
+
+void ReportEventError(const char* What) { MessageBoxA(nullptr, What, "Wispvire", MB_OK); }
+
+TForm::TForm() = default;
+TForm::~TForm() = default;
+
+void TForm::SetWidth(int Value) {
+  Width_ = Value;
+  ResizeFrame();
+}
+
+void TForm::SetHeight(int Value) {
+  Height_ = Value;
+  ResizeFrame();
+}
+
+void TForm::PaintFrame() {
+  const TColor Brush = Frame_.Canvas().BrushColor;
+  Frame_.Canvas().BrushColor = Color;
+  Frame_.Canvas().FillRect(ClientRect());
+  Frame_.Canvas().BrushColor = Brush;
+  FormPaint();
+}
+
+void TForm::ResizeFrame() {
+  if (Frame_.Width() != Width_ || Frame_.Height() != Height_) Frame_.SetSize(Width_, Height_);
+}
+
+}  // namespace platform

@@ -1,0 +1,195 @@
+// The application over SDL: one borderless window on the whole primary display,
+// the 15 ms timer, and the events of the main form.
+#include <SDL.h>
+
+#include <cstdio>
+
+#include "platform/Backend.h"
+#include "platform/Dialogs.h"
+#include "platform/Form.h"
+
+namespace platform {
+
+TApplication Application;
+
+namespace {
+
+// Maps the keys the game and a player may use to virtual-key codes; 0 for others.
+uint16_t VirtualKey(SDL_Keycode Key) {
+  if (Key == SDLK_ESCAPE) return VK_ESCAPE;
+  if (Key >= SDLK_F1 && Key <= SDLK_F12) return uint16_t(VK_F1 + (Key - SDLK_F1));
+  if (Key >= SDLK_a && Key <= SDLK_z) return uint16_t('A' + (Key - SDLK_a));
+  if (Key >= SDLK_0 && Key <= SDLK_9) return uint16_t('0' + (Key - SDLK_0));
+  if (Key == SDLK_SPACE) return 32;
+  if (Key == SDLK_RETURN) return 13;
+  return 0;
+}
+
+TShiftState ShiftState(uint32_t Buttons) {
+  const SDL_Keymod Mod = SDL_GetModState();
+  TShiftState S;
+  S.Left = (Buttons & SDL_BUTTON_LMASK) != 0;
+  S.Right = (Buttons & SDL_BUTTON_RMASK) != 0;
+  S.Middle = (Buttons & SDL_BUTTON_MMASK) != 0;
+  S.Shift = (Mod & KMOD_SHIFT) != 0;
+  S.Ctrl = (Mod & KMOD_CTRL) != 0;
+  S.Alt = (Mod & KMOD_ALT) != 0;
+  return S;
+}
+
+TMouseButton Button(uint8_t SdlButton) {
+  if (SdlButton == SDL_BUTTON_RIGHT) return TMouseButton::mbRight;
+  if (SdlButton == SDL_BUTTON_MIDDLE) return TMouseButton::mbMiddle;
+  return TMouseButton::mbLeft;
+}
+
+// The window, its renderer and the texture the frame is uploaded into.
+class TScreen {
+ public:
+  bool Open(const TForm& Form) {
+    Window_ = SDL_CreateWindow(Form.Caption.c_str(), SDL_WINDOWPOS_UNDEFINED_DISPLAY(0),
+                               SDL_WINDOWPOS_UNDEFINED_DISPLAY(0), Form.Width(), Form.Height(),
+                               SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
+    if (Window_ == nullptr) return false;
+    Renderer_ = SDL_CreateRenderer(Window_, -1, 0);
+    if (Renderer_ == nullptr) return false;
+    return true;
+  }
+  ~TScreen() {
+    if (Texture_) SDL_DestroyTexture(Texture_);
+    if (Renderer_) SDL_DestroyRenderer(Renderer_);
+    if (Window_) SDL_DestroyWindow(Window_);
+  }
+  void Present(const TBitmap& Frame) {
+    if (Frame.Empty()) return;
+    if (Texture_ == nullptr || TextureW_ != Frame.Width() || TextureH_ != Frame.Height()) {
+      if (Texture_) SDL_DestroyTexture(Texture_);
+      // Our pixels are 0xAARRGGBB values: the renderer takes them as XRGB8888 unconverted.
+      Texture_ = SDL_CreateTexture(Renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                   Frame.Width(), Frame.Height());
+      TextureW_ = Frame.Width();
+      TextureH_ = Frame.Height();
+      if (Texture_ == nullptr) return;
+    }
+    SDL_UpdateTexture(Texture_, nullptr, Frame.Pixels(), Frame.Width() * int(sizeof(TPixel)));
+    SDL_RenderCopy(Renderer_, Texture_, nullptr, nullptr);
+    SDL_RenderPresent(Renderer_);
+  }
+  SDL_Window* Window() const { return Window_; }
+
+ private:
+  SDL_Window* Window_ = nullptr;
+  SDL_Renderer* Renderer_ = nullptr;
+  SDL_Texture* Texture_ = nullptr;
+  int TextureW_ = 0;
+  int TextureH_ = 0;
+};
+
+void ApplyCursor() { SDL_ShowCursor(backend::CursorCount() >= 0 ? SDL_ENABLE : SDL_DISABLE); }
+
+// Hands one SDL event to the form.
+void Deliver(TForm& Form, const SDL_Event& E) {
+  switch (E.type) {
+    case SDL_QUIT:
+      Form.Close();
+      break;
+    case SDL_KEYDOWN: {
+      uint16_t Key = VirtualKey(E.key.keysym.sym);
+      if (Key != 0) GuardEvent([&] { Form.FormKeyDown(Key, ShiftState(SDL_GetMouseState(nullptr, nullptr))); });
+      break;
+    }
+    case SDL_MOUSEBUTTONDOWN: {
+      const TShiftState Shift = ShiftState(SDL_GetMouseState(nullptr, nullptr) | SDL_BUTTON(E.button.button));
+      GuardEvent([&] { Form.FormMouseDown(Button(E.button.button), Shift, E.button.x, E.button.y); });
+      break;
+    }
+    case SDL_MOUSEMOTION:
+      GuardEvent([&] { Form.FormMouseMove(ShiftState(E.motion.state), E.motion.x, E.motion.y); });
+      break;
+    case SDL_WINDOWEVENT:
+      if (E.window.event == SDL_WINDOWEVENT_EXPOSED) Form.Invalidate();
+      break;
+    default:
+      break;
+  }
+}
+
+void RunLoop(TForm& Form, TScreen& Screen) {
+  uint64_t NextTick = SDL_GetTicks64() + kTimerIntervalMs;
+  Form.Invalidate();
+  while (!Form.Closing()) {
+    const uint64_t Now = SDL_GetTicks64();
+    SDL_Event E;
+    const int Wait = NextTick > Now ? int(NextTick - Now) : 0;
+    if (SDL_WaitEventTimeout(&E, Wait) != 0) {
+      Deliver(Form, E);
+      while (!Form.Closing() && SDL_PollEvent(&E) != 0) Deliver(Form, E);
+    }
+    if (Form.Closing()) break;
+    const uint64_t After = SDL_GetTicks64();
+    if (After >= NextTick) {
+      GuardEvent([&] { Form.Timer1Timer(); });
+      // Missed periods are dropped, not replayed in a burst.
+      NextTick += kTimerIntervalMs;
+      if (NextTick <= After) NextTick = After + kTimerIntervalMs;
+    }
+    if (Form.PaintRequested()) {
+      Form.ClearPaintRequest();
+      GuardEvent([&] { Form.PaintFrame(); });
+      Screen.Present(Form.Frame());
+    }
+  }
+}
+
+bool InitVideo() {
+  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  SDL_DisplayMode Mode;
+  if (SDL_GetDesktopDisplayMode(0, &Mode) == 0) backend::SetScreenSize(Mode.w, Mode.h);
+  return true;
+}
+
+}  // namespace
+
+void TApplication::Adopt(std::unique_ptr<TForm> Form) {
+  MainForm_ = std::move(Form);
+  if (!InitVideo()) std::fprintf(stderr, "Wispvire: no display: %s\n", SDL_GetError());
+  try {
+    GuardEvent([this] { MainForm_->FormCreate(); });
+  } catch (const THalt& H) {
+    ExitCode_ = H.ExitCode;
+    Halted_ = true;
+  }
+}
+
+int TApplication::Run() {
+  if (MainForm_ && !Halted_) {
+    try {
+      TScreen Screen;
+      if (Screen.Open(*MainForm_)) {
+        SDL_SetWindowTitle(Screen.Window(), MainForm_->Caption.c_str());
+        SDL_SetWindowGrab(Screen.Window(), SDL_TRUE);
+        ApplyCursor();
+        RunLoop(*MainForm_, Screen);
+      } else {
+        std::fprintf(stderr, "Wispvire: cannot open the window: %s\n", SDL_GetError());
+        ExitCode_ = 1;
+      }
+    } catch (const THalt& H) {
+      ExitCode_ = H.ExitCode;
+    }
+  }
+  if (MainForm_) {
+    try {
+      GuardEvent([this] { MainForm_->FormDestroy(); });
+    } catch (const THalt& H) {
+      ExitCode_ = H.ExitCode;
+    }
+    MainForm_.reset();
+  }
+  SDL_Quit();
+  return ExitCode_;
+}
+
+}  // namespace platform
