@@ -27,8 +27,9 @@ std::vector<Sheet> MakeScenery();
 std::vector<Sheet> MakeUi();
 std::vector<Sheet> MakeTitleLetters();
 
-// Shared with the dog, who holds ducks up: a limp duck hanging head down, in half pixels.
+// Shared with the dog, who holds ducks up by the neck: a limp duck hanging from Neck,
+// its body to the left or right of the paw, in half pixels.
 enum class Plumage { Blue, Black, Brown };
-void DrawLimpDuck(Layer& L, double X, double Y, Plumage Kind);
+void DrawLimpDuck(Layer& L, Pt Neck, bool HangsLeft, Plumage Kind);
 
 }  // namespace mediagen

@@ -33,24 +33,6 @@ Colours ColoursOf(Plumage Kind) {
 enum class Wing { Up, Mid, Down, Limp };
 enum class Eye { Open, Wide, Crossed };
 
-struct Place {
-  double X, Y, Angle = 0, Scale = 1;
-};
-
-// Draws one part on its own layer with the pose's transform, rims it with ink and lays it
-// over what is already there, so parts that overlap keep a dark line between them.
-template <class DrawFn>
-void Part(Layer& Dst, const Place& At, DrawFn Draw) {
-  Layer P(Dst.Width(), Dst.Height());
-  cairo_t* Cr = P.Cr();
-  cairo_translate(Cr, At.X, At.Y);
-  cairo_rotate(Cr, At.Angle);
-  cairo_scale(Cr, At.Scale, At.Scale);
-  Draw(P);
-  P.Outline(pal::Ink);
-  Dst.Paste(P.Snapshot(), 0, 0);
-}
-
 void DrawEye(Layer& P, double X, double Y, Eye Kind) {
   switch (Kind) {
     case Eye::Open:
@@ -264,8 +246,11 @@ Sheet DuckSheet(const std::string& Name, Plumage Kind) {
 
 }  // namespace
 
-void DrawLimpDuck(Layer& L, double X, double Y, Plumage Kind) {
-  DrawSide(L, {X, Y, -M_PI / 2, 0.7}, Kind, Wing::Limp, Eye::Crossed);
+void DrawLimpDuck(Layer& L, Pt Neck, bool HangsLeft, Plumage Kind) {
+  // Turned head up at 0.7 size, the head sits 7 across and 7.7 up from the body's middle.
+  const double Across = HangsLeft ? 7 : -7;
+  DrawSide(L, {Neck.X - Across, Neck.Y + 7.7, HangsLeft ? M_PI / 2 : -M_PI / 2, 0.7, HangsLeft},
+           Kind, Wing::Limp, Eye::Crossed);
 }
 
 Sheet FramesToSheet(std::string Name, const std::vector<Image>& Frames, int Columns) {

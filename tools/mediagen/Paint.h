@@ -123,6 +123,26 @@ Image FromHalf(const Layer& Half, int W, int H);
 // Lays frames out left to right, row by row; transparent where no frame is.
 Image MakeSheet(const std::vector<Image>& Frames, int Columns);
 
+// Where a part goes: its origin, turn and size within the layer; Flip mirrors it left to right.
+struct Place {
+  double X, Y, Angle = 0, Scale = 1;
+  bool Flip = false;
+};
+
+// Draws one part on its own layer with the pose's transform, rims it with ink and lays it
+// over what is already there, so parts that overlap keep a dark line between them.
+template <class DrawFn>
+void Part(Layer& Dst, const Place& At, DrawFn Draw, Rgb Rim = pal::Ink) {
+  Layer P(Dst.Width(), Dst.Height());
+  cairo_t* Cr = P.Cr();
+  cairo_translate(Cr, At.X, At.Y);
+  cairo_rotate(Cr, At.Angle);
+  cairo_scale(Cr, At.Flip ? -At.Scale : At.Scale, At.Scale);
+  Draw(P);
+  P.Outline(Rim);
+  Dst.Paste(P.Snapshot(), 0, 0);
+}
+
 // A small deterministic generator (xorshift) so that every run draws the same texture.
 class Rng {
  public:

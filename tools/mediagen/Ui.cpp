@@ -1,0 +1,267 @@
+// Signs, status bar, menu banner, cursor, the shot's flash and the title letters.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Art.h"
+#include "Font.h"
+
+namespace mediagen {
+namespace {
+
+Sheet Single(std::string Name, Image Pixels, Format Kind = Format::Bmp) {
+  const int W = Pixels.Width, H = Pixels.Height;
+  return {std::move(Name), std::move(Pixels), W, H, 1, Kind};
+}
+
+// A rounded panel with an ink rim and a lighter inner bevel line along its top.
+void Panel(Layer& L, double X, double Y, double W, double H, double R, Rgb Fill, Rgb Bevel) {
+  cairo_t* Cr = L.Cr();
+  auto Rounded = [&](double Inset, Rgb C) {
+    const double X0 = X + Inset, Y0 = Y + Inset, X1 = X + W - Inset, Y1 = Y + H - Inset;
+    const double Rad = std::max(0.0, R - Inset);
+    cairo_set_source_rgb(Cr, C.R / 255.0, C.G / 255.0, C.B / 255.0);
+    cairo_new_path(Cr);
+    cairo_arc(Cr, X1 - Rad, Y0 + Rad, Rad, -M_PI / 2, 0);
+    cairo_arc(Cr, X1 - Rad, Y1 - Rad, Rad, 0, M_PI / 2);
+    cairo_arc(Cr, X0 + Rad, Y1 - Rad, Rad, M_PI / 2, M_PI);
+    cairo_arc(Cr, X0 + Rad, Y0 + Rad, Rad, M_PI, 3 * M_PI / 2);
+    cairo_close_path(Cr);
+    cairo_fill(Cr);
+  };
+  Rounded(0, pal::Ink);
+  Rounded(1, Bevel);
+  L.FillRect(X + R, Y + H - 2, W - 2 * R, 1, pal::Ink);  // shadow side
+  cairo_save(Cr);
+  cairo_rectangle(Cr, X, Y + 2, W, H - 4);
+  cairo_clip(Cr);
+  Rounded(2, Fill);
+  cairo_restore(Cr);
+}
+
+// ---- signs ----
+
+Image MakeSign(std::string_view Text, Rgb Fill, Rgb Bevel, Rgb Letters) {
+  constexpr int W = 64, H = 32;
+  Layer L(W, H);
+  Panel(L, 0, 0, W, H, 5, Fill, Bevel);
+  const int Sy = 2;  // tall letters read best at a glance
+  const int Sx = TextWidth(Text, 2) <= W - 8 ? 2 : 1;
+  const int Y = (H - kGlyphHeight * Sy) / 2;
+  Layer Shadow(W, H);
+  DrawText(Shadow, W / 2 - TextWidth(Text, Sx) / 2 + 1, Y + 1, Text, pal::Ink, Sx, Sy);
+  L.Paste(Shadow.Snapshot(), 0, 0);
+  DrawText(L, W / 2 - TextWidth(Text, Sx) / 2, Y, Text, Letters, Sx, Sy);
+  return FromHalf(L, 128, 64);
+}
+
+Sheet MakeSigns() {
+  return FramesToSheet("Sign.bmp",
+                       {MakeSign("FLY AWAY", pal::Charcoal, pal::Grey, pal::White),
+                        MakeSign("ROUND", pal::DeepBlue, pal::Blue, pal::White),
+                        MakeSign("GAME OVER", pal::DarkRed, pal::Red, pal::PaleYellow),
+                        MakeSign("PERFECT!", pal::DarkGreen, pal::Green, pal::Yellow)},
+                       2);
+}
+
+// ---- the shot: a white-hot flash that turns to a puff and drifts apart ----
+
+Image MakeExplosionFrame(int I) {
+  constexpr int S = 32;
+  Layer L(S, S);
+  const double C = S / 2.0;
+  if (I < 5) {
+    const double R = 3 + I * 2.6;
+    Part(L, {C, C, I * 0.35}, [&](Layer& P) {
+      std::vector<Pt> Star;
+      for (int K = 0; K < 16; ++K) {
+        const double A = K * M_PI / 8, Rad = K % 2 ? R * 0.45 : R;
+        Star.push_back({Rad * std::cos(A), Rad * std::sin(A)});
+      }
+      P.FillPolygon(Star, pal::Orange);
+      P.FillEllipse(0, 0, R * 0.55, R * 0.55, pal::Yellow);
+      P.FillEllipse(0, 0, R * 0.3, R * 0.3, pal::White);
+    });
+    return FromHalf(L, 64, 64);
+  }
+  // Puffs grow, grey out, then lose more and more pixels until nothing is left.
+  const double T = (I - 5) / 9.0;
+  Rng R(100 + I);
+  Layer Puff(S, S);
+  const Rgb Body = T < 0.3 ? pal::LightGrey : pal::Grey;
+  const Rgb Top = T < 0.3 ? pal::White : pal::LightGrey;
+  for (int K = 0; K < 6; ++K) {
+    const double A = K * M_PI / 3 + 0.4;
+    const double D = 4 + T * 7;
+    const double Rad = 5 + T * 2 - K % 2;
+    Puff.FillEllipse(C + D * std::cos(A), C + D * std::sin(A), Rad, Rad, Body);
+    Puff.FillEllipse(C + D * std::cos(A) - 1, C + D * std::sin(A) - 1, Rad * 0.6, Rad * 0.6, Top);
+  }
+  if (T < 0.25) Puff.FillEllipse(C, C, 4 * (1 - T * 3), 4 * (1 - T * 3), pal::Yellow);
+  Puff.Outline(T < 0.5 ? pal::DarkGrey : pal::Grey);
+  Image Pixels = Puff.Snapshot();
+  const double Keep = 1.0 - T * T * 1.05;
+  for (uint32_t& Px : Pixels.Px)
+    if (R.Unit() > Keep) Px = 0;
+  return Crop(Upscale(Pixels, 2), 0, 0, 64, 64);
+}
+
+Sheet MakeExplosion() {
+  std::vector<Image> Frames;
+  for (int I = 0; I < 15; ++I) Frames.push_back(MakeExplosionFrame(I));
+  return FramesToSheet("Explosion1.bmp", Frames, 5);
+}
+
+// ---- cursor: drawn at full size, thin lines need every pixel ----
+
+Image MakeCursor() {
+  Layer L(16, 16);
+  Layer Cross(16, 16);
+  Cross.FillRect(7, 1, 2, 5, pal::Yellow);
+  Cross.FillRect(7, 10, 2, 5, pal::Yellow);
+  Cross.FillRect(1, 7, 5, 2, pal::Yellow);
+  Cross.FillRect(10, 7, 5, 2, pal::Yellow);
+  Cross.FillRect(7, 7, 2, 2, pal::Red);
+  Cross.Outline(pal::Ink, false);
+  L.Paste(Cross.Snapshot(), 0, 0);
+  return L.Snapshot();
+}
+
+// ---- menu banner ----
+
+Image MakeMenu() {
+  constexpr int W = 118, H = 41;
+  Layer L(W, H);
+  Panel(L, 0, 0, W, H, 6, pal::Earth, pal::LightEarth);
+  for (int Y : {13, 27}) L.FillRect(4, Y, W - 8, 1, pal::DarkEarth);  // planks
+  for (Pt Nail : {Pt{4, 4}, Pt{W - 6.0, 4}, Pt{4, H - 7.0}, Pt{W - 6.0, H - 7.0}})
+    L.FillRect(Nail.X, Nail.Y, 2, 2, pal::Sand);
+  DrawOutlinedText(L, W / 2, 8, "LEFT CLICK: 1 DUCK", pal::PaleYellow, pal::Ink);
+  DrawOutlinedText(L, W / 2, 23, "RIGHT CLICK: 2 DUCKS", pal::PaleYellow, pal::Ink);
+  return FromHalf(L, 236, 81);
+}
+
+// ---- status bar, drawn at full size so the boxes land on exact pixels ----
+
+void Label(Layer& L, int X, int Y, std::string_view Text) {
+  Layer Letters(L.Width(), L.Height());
+  DrawText(Letters, X, Y, Text, pal::PaleYellow, 2, 2);
+  Letters.Outline(pal::Ink);
+  L.Paste(Letters.Snapshot(), 0, 0);
+}
+
+// A sunken box: dark rim above and left, light below and right.
+void Recess(Layer& L, int X, int Y, int W, int H, Rgb Fill) {
+  L.FillRect(X - 3, Y - 3, W + 6, H + 6, pal::Ink);
+  L.FillRect(X - 2, Y - 2, W + 4, H + 4, pal::LightEarth);
+  L.FillRect(X - 2, Y - 2, W + 2, H + 2, pal::DarkEarth);
+  L.FillRect(X, Y, W, H, Fill);
+}
+
+Image MakeBar() {
+  constexpr int W = 637, H = 95;
+  Layer L(W, H);
+  Layer Base(W / 2 + 1, H / 2 + 1);  // the plank itself in half pixels, like everything else
+  Panel(Base, 0, 0, Base.Width(), Base.Height(), 5, pal::Earth, pal::LightEarth);
+  for (int X = 40; X < Base.Width() - 8; X += 48) Base.FillRect(X, 3, 1, Base.Height() - 6, pal::DarkEarth);
+  L.Paste(Crop(Upscale(Base.Snapshot(), 2), 0, 0, W, H), 0, 0);
+  Recess(L, 21, 46, 42, 31, pal::Night);
+  Label(L, 21, 28, "SHOT");
+  Recess(L, 180, 50, 311, 29, pal::Charcoal);
+  Label(L, 180, 30, "HIT");
+  Recess(L, 496, 47, 136, 16, pal::White);
+  Label(L, 632 - TextWidth("SCORE", 2), 28, "SCORE");
+  return L.Snapshot();
+}
+
+Image MakeShotBox() {
+  Layer L(42, 31);
+  L.FillRect(0, 0, 42, 31, pal::Night);
+  for (int Y = 0; Y < 31; Y += 2)
+    for (int X = (Y / 2) % 2 * 2; X < 42; X += 4) L.Pixel(X, Y, pal::Charcoal);
+  L.FillRect(0, 0, 42, 1, pal::Ink);
+  return L.Snapshot();
+}
+
+Image MakeShell() {
+  Layer L(5, 11);
+  L.FillRect(0, 0, 5, 11, pal::Ink);
+  L.FillRect(1, 1, 3, 6, pal::Red);
+  L.FillRect(1, 1, 1, 6, pal::Pink);
+  L.FillRect(1, 7, 3, 3, pal::Yellow);
+  L.FillRect(1, 7, 1, 3, pal::PaleYellow);
+  L.FillRect(1, 7, 3, 1, pal::Orange);
+  return L.Snapshot();
+}
+
+Image MakeGauge() {
+  Layer L(31, 2);
+  L.FillRect(0, 0, 31, 1, pal::PaleGreen);
+  L.FillRect(0, 1, 31, 1, pal::Green);
+  return L.Snapshot();
+}
+
+Image MakeLittleDuck() {
+  Layer L(16, 15);
+  Part(L, {0, 0}, [&](Layer& P) {
+    P.FillEllipse(7, 9.5, 5.5, 3.5, pal::White);
+    P.FillPolygon({{2, 8}, {0, 6}, {2, 11}}, pal::White);
+    P.FillEllipse(11.5, 5, 2.5, 2.5, pal::White);
+    P.FillRect(13, 5, 3, 1.5, pal::Orange);
+    P.Pixel(12, 4, pal::Ink);
+    P.FillPolygon({{4, 8}, {10, 8}, {5, 3}}, pal::LightGrey);
+  });
+  return FromHalf(L, 31, 29);
+}
+
+// ---- title letters: one glyph of the pixel font, each font pixel a bevelled block ----
+
+Image MakeTitleLetter(char Ch) {
+  constexpr int W = 61, H = 74, Block = 9;
+  Layer L(W, H);
+  const char* const* Rows = Glyph(Ch);
+  const int Cols = int(std::strlen(Rows[0]));
+  const int X0 = (W - Cols * Block) / 2 - 1, Y0 = (H - kGlyphHeight * Block) / 2 - 1;
+  const Rgb Bands[] = {pal::PaleYellow, pal::Yellow, pal::Yellow, pal::Orange, pal::Orange,
+                       pal::Red, pal::DarkRed};
+  Layer Shadow(W, H), Body(W, H);
+  for (int R = 0; R < kGlyphHeight; ++R)
+    for (int C = 0; C < Cols; ++C) {
+      if (Rows[R][C] != '#') continue;
+      const int X = X0 + C * Block, Y = Y0 + R * Block;
+      Shadow.FillRect(X + 3, Y + 3, Block, Block, pal::DeepBlue);
+      Body.FillRect(X, Y, Block, Block, Bands[R]);
+      const bool OpenAbove = R == 0 || Rows[R - 1][C] != '#';
+      const bool OpenLeft = C == 0 || Rows[R][C - 1] != '#';
+      if (OpenAbove) Body.FillRect(X, Y, Block, 2, pal::White);
+      if (OpenLeft) Body.FillRect(X, Y, 2, Block, pal::PaleYellow);
+    }
+  Shadow.Outline(pal::Ink);
+  Body.Outline(pal::Ink);
+  L.Paste(Shadow.Snapshot(), 0, 0);
+  L.Paste(Body.Snapshot(), 0, 0);
+  return FromHalf(L, 122, 148);
+}
+
+}  // namespace
+
+std::vector<Sheet> MakeUi() {
+  return {MakeSigns(),
+          MakeExplosion(),
+          Single("Cursor.bmp", MakeCursor()),
+          Single("Menu.bmp", MakeMenu()),
+          Single("Barre.bmp", MakeBar()),
+          Single("BarreShot.jpg", MakeShotBox(), Format::Jpeg),
+          Single("Balle.bmp", MakeShell()),
+          Single("GaugeKill.bmp", MakeGauge()),
+          Single("LittleDuck.bmp", MakeLittleDuck())};
+}
+
+std::vector<Sheet> MakeTitleLetters() {
+  std::vector<Sheet> Letters;
+  for (char Ch : std::string_view("WISPVRE"))
+    Letters.push_back(Single(std::string(1, Ch) + ".bmp", MakeTitleLetter(Ch)));
+  return Letters;
+}
+
+}  // namespace mediagen
