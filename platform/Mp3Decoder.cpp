@@ -202,9 +202,9 @@ TLoadResult DecodeMp3(const uint8_t* Data, size_t Size) {
     Fed += Count;
     Step = ReadAvailable(Handle.get(), Collector, SawFormat);
   }
+  if (Step == TReadStep::TooLong || !SawFormat) return {nullptr, BASS_ERROR_FILEFORM};
   Collector.Flush();
-  if (Step == TReadStep::TooLong || !SawFormat || Sound->Frames() == 0)
-    return {nullptr, BASS_ERROR_FILEFORM};
+  if (Sound->Frames() == 0) return {nullptr, BASS_ERROR_FILEFORM};
   return {std::move(Sound), BASS_OK};
 }
 
