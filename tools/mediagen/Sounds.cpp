@@ -1,0 +1,252 @@
+// The game's sound effects and tunes. Effects are normalised a little louder than the
+// music so that shots and quacks cut through the melodies. All melodies are our own.
+#include <cmath>
+
+#include "Sounds.h"
+#include "Synth.h"
+
+namespace mediagen {
+namespace {
+
+constexpr double kEffectPeakDb = -1.5;
+constexpr double kMusicPeakDb = -6.0;
+
+// Runs Fill(T) for every sample of a sound Seconds long.
+template <class FillFn>
+Wave Render(double Seconds, FillFn Fill) {
+  Wave Out(SamplesFor(Seconds));
+  for (size_t I = 0; I < Out.size(); ++I) Out[I] = float(Fill(double(I) / kRate));
+  return Out;
+}
+
+// Effects are saturated a little (Drive above zero) so they sound louder at the same peak.
+Wave Finish(Wave W, double PeakDb, double Drive = 0.0) {
+  if (Drive > 0) SoftClip(W, Drive);
+  FadeEdges(W);
+  Normalize(W, PeakDb);
+  return W;
+}
+
+// ---- effects ----
+
+Wave Shot() {
+  Noise N(17);
+  Biquad Body;
+  double Phase = 0;
+  return Render(0.38, [&](double T) {
+    Body.LowPass(600 + 7000 * std::exp(-T * 25), 0.8);
+    const double Blast = Body.Process(N.Next()) * std::exp(-T * 14);
+    Phase += (45 + 90 * std::exp(-T * 25)) / kRate;
+    const double Thump = std::sin(2 * M_PI * Phase) * std::exp(-T * 12);
+    const double Crack = T < 0.004 ? N.Next() : 0.0;
+    return Blast * 0.9 + Thump * 0.8 + Crack * 0.5;
+  });
+}
+
+// A nasal "quack": a buzzing saw whose pitch falls, through two narrow formants.
+Wave Quack(double Seconds, double Hz) {
+  Biquad Low, High;
+  Low.BandPass(950, 5);
+  High.BandPass(1750, 6);
+  double Phase = 0;
+  return Render(Seconds, [&](double T) {
+    const double U = T / Seconds;
+    Phase += Hz * (1.1 - 0.3 * U) / kRate;
+    const double Source = Saw(Phase);
+    const double Voice = Low.Process(float(Source)) * 1.2 + High.Process(float(Source)) * 0.8;
+    const double Env = std::min(1.0, T / 0.012) * (U < 0.6 ? 1.0 : (1.0 - U) / 0.4);
+    return Voice * Env;
+  });
+}
+
+Wave WingBeat(uint32_t Seed) {
+  Noise N(Seed);
+  Biquad Air;
+  return Render(0.09, [&](double T) {
+    Air.BandPass(500 + 1200 * T / 0.09, 1.2);
+    return Air.Process(N.Next()) * std::sin(M_PI * T / 0.09);
+  });
+}
+
+Wave DuckFlies() {
+  Wave Out;
+  for (int I = 0; I < 4; ++I) MixInto(Out, WingBeat(30 + I), I * 0.12, 1.6);
+  MixInto(Out, Quack(0.2, 330), 0.48, 1.0);
+  MixInto(Out, Quack(0.16, 300), 0.7, 0.8);
+  return Out;
+}
+
+Wave DuckFalls() {
+  double Phase = 0;
+  return Render(0.95, [&](double T) {
+    const double Hz = 1700 * std::pow(300.0 / 1700.0, T / 0.95) * (1 + 0.015 * std::sin(2 * M_PI * 9 * T));
+    Phase += Hz / kRate;
+    const double Env = std::min(1.0, T / 0.03) * (T < 0.75 ? 1.0 : (0.95 - T) / 0.2);
+    return (std::sin(2 * M_PI * Phase) * 0.8 + Triangle(Phase) * 0.2) * Env;
+  });
+}
+
+Wave DuckLands() {
+  Noise N(23);
+  Biquad Dull;
+  Dull.LowPass(400, 0.7);
+  double Phase = 0;
+  return Render(0.3, [&](double T) {
+    Phase += (40 + 60 * std::exp(-T * 30)) / kRate;
+    return std::sin(2 * M_PI * Phase) * std::exp(-T * 16) + Dull.Process(N.Next()) * std::exp(-T * 40) * 1.5;
+  });
+}
+
+Wave DogJumps() {
+  Noise N(41);
+  Biquad Whoosh;
+  double Phase = 0;
+  return Render(0.95, [&](double T) {
+    // A spring's boing: the pitch climbs with a wobble that settles as it rises.
+    const double Hz = 180 * std::pow(5.0, T / 0.7) * (1 + 0.12 * std::exp(-T * 3) * std::sin(2 * M_PI * 14 * T));
+    Phase += std::min(Hz, 1200.0) / kRate;
+    Whoosh.BandPass(400 + 3000 * T, 1.5);
+    const double Env = std::min(1.0, T / 0.02) * (T < 0.7 ? 1.0 : std::max(0.0, (0.95 - T) / 0.25));
+    return (Square(Phase, 0.5) * 0.35 + Whoosh.Process(N.Next()) * 0.9 * std::sin(M_PI * T / 0.95)) * Env;
+  });
+}
+
+// One "he" of the laugh: a breathy onset, then a voiced vowel whose pitch wobbles.
+Wave LaughSyllable(double Hz, uint32_t Seed) {
+  Noise N(Seed);
+  Biquad F1, F2, F3;
+  F1.BandPass(560, 4);
+  F2.BandPass(1850, 6);
+  F3.BandPass(2600, 7);
+  double Phase = 0;
+  constexpr double kLength = 0.15;
+  return Render(kLength, [&](double T) {
+    Phase += Hz * (1.0 + 0.08 * std::sin(2 * M_PI * 11 * T) - 0.6 * T) / kRate;
+    const double Voiced = T > 0.025 ? Saw(Phase) : 0.0;
+    const double Breath = N.Next() * (T < 0.035 ? 0.5 : 0.08);
+    const float Source = float(Voiced + Breath);
+    const double Vowel = F1.Process(Source) * 1.3 + F2.Process(Source) * 0.9 + F3.Process(Source) * 0.4;
+    const double Env = std::min(1.0, T / 0.01) * std::max(0.0, 1.0 - std::pow(T / kLength, 3));
+    return Vowel * Env;
+  });
+}
+
+Wave DogLaughs() {
+  // Rising giggle, then a longer falling "hehehe" that mocks the player.
+  const double Pitches[] = {380, 420, 460, 430, 400, 440, 400, 360, 330};
+  Wave Out;
+  double At = 0;
+  for (size_t I = 0; I < std::size(Pitches); ++I) {
+    MixInto(Out, LaughSyllable(Pitches[I], 60 + uint32_t(I)), At);
+    At += I == 2 ? 0.28 : 0.18;
+  }
+  Out.resize(SamplesFor(1.9), 0.0f);
+  return Out;
+}
+
+// ---- tunes ----
+
+const Envelope kLead{0.005, 0.08, 0.6, 0.06};
+const Envelope kBass{0.004, 0.1, 0.8, 0.04};
+const Envelope kChime{0.003, 0.25, 0.35, 0.3};
+
+Wave DogWalks() {
+  constexpr double kBpm = 144;
+  const std::vector<Note> Melody = {
+      {72, .5}, {69, .5}, {72, .5}, {77, .5}, {76, .5}, {74, .5}, {72, 1},
+      {70, .5}, {69, .5}, {67, .5}, {69, .5}, {70, .5}, {72, .5}, {74, 1},
+      {74, .5}, {76, .5}, {77, .5}, {72, .5}, {69, .5}, {70, .5}, {77, 1}};
+  const std::vector<Note> Bass = {{41, 1}, {48, 1}, {41, 1}, {48, 1}, {46, 1}, {53, 1},
+                                  {48, 1}, {55, 1}, {41, 1}, {48, 1}, {36, 1}, {41, 1}};
+  Wave Out = Sequence(Melody, kBpm, Timbre::Pulse, kLead, 0.7);
+  MixInto(Out, Sequence(Bass, kBpm, Timbre::Triangle, kBass, 0.6), 0, 0.9);
+  for (int Step = 0; Step < 24; ++Step) MixInto(Out, Hat(uint32_t(200 + Step)), Step * 30.0 / kBpm, 0.25);
+  Out.resize(SamplesFor(12 * 60.0 / kBpm + 0.1), 0.0f);
+  return Out;
+}
+
+Wave DogShowsCatch() {
+  constexpr double kBpm = 160;
+  const std::vector<Note> Fanfare = {{67, .5}, {72, .5}, {76, .5}, {79, .5}, {76, .5}, {79, 2.5}};
+  const std::vector<Note> Harmony = {{-1, 2.5}, {76, 2.5}};
+  const std::vector<Note> Bass = {{48, 1}, {43, 1}, {48, .5}, {36, 2.5}};
+  Wave Out = Sequence(Fanfare, kBpm, Timbre::Square, kChime, 0.9, 0.01);
+  MixInto(Out, Sequence(Harmony, kBpm, Timbre::Pulse, kChime, 0.9), 0, 0.6);
+  MixInto(Out, Sequence(Bass, kBpm, Timbre::Triangle, kBass, 0.8), 0, 1.0);
+  return Out;
+}
+
+Wave GameOver() {
+  constexpr double kBpm = 84;
+  const std::vector<Note> Melody = {{76, 1}, {74, .5}, {72, .5}, {71, 1}, {69, .5}, {68, .5}, {69, 2}};
+  const std::vector<Note> Bass = {{45, 2}, {40, 2}, {45, 2}};
+  Wave Out = Sequence(Melody, kBpm, Timbre::Square, {0.01, 0.2, 0.55, 0.25}, 0.92, 0.012);
+  MixInto(Out, Sequence(Bass, kBpm, Timbre::Triangle, kBass, 0.95), 0, 1.0);
+  return Out;
+}
+
+// The menu tune in G: intro, a phrase, its answer, a bridge and a closing cadence.
+Wave Intro() {
+  constexpr double kBpm = 120;
+  const std::vector<Note> Lead = {
+      {-1, 8},  // intro: rhythm section only
+      {71, .5}, {74, .5}, {79, 1}, {78, .5}, {76, .5}, {74, 1},
+      {76, .5}, {74, .5}, {71, 1}, {67, .5}, {69, .5}, {71, 1},
+      {72, .5}, {76, .5}, {79, 1}, {81, .5}, {79, .5}, {76, 1},
+      {74, 1.5}, {72, .5}, {69, 1}, {66, 1},
+      {71, .5}, {74, .5}, {79, 1}, {78, .5}, {76, .5}, {74, 1},
+      {76, .5}, {79, .5}, {83, 1}, {81, .5}, {79, .5}, {76, 1},
+      {76, .5}, {74, .5}, {72, .5}, {76, .5}, {74, .5}, {72, .5}, {69, .5}, {66, .5},
+      {67, 2}, {71, .5}, {74, .5}, {79, 1},
+      {76, 1}, {72, .5}, {76, .5}, {79, 1.5}, {76, .5},
+      {78, 1}, {74, .5}, {78, .5}, {81, 1.5}, {78, .5},
+      {79, .5}, {74, .5}, {71, .5}, {74, .5}, {79, 1}, {83, 1},
+      {79, 3}, {-1, 1}};
+  // Roots of each bar's chord (two per bar where the harmony moves on beat 3).
+  const std::vector<std::vector<int>> Bars = {{43}, {43}, {43}, {40}, {36}, {38}, {43}, {40},
+                                              {36, 38}, {43}, {36}, {38}, {43}, {43}};
+  std::vector<Note> Bass, Arp;
+  for (const std::vector<int>& Roots : Bars) {
+    const double Beats = 4.0 / double(Roots.size());
+    for (int Root : Roots)
+      for (double B = 0; B < Beats; B += 1) Bass.push_back({double(int(B) % 2 ? Root + 12 : Root), 1});
+    for (int Root : Roots)  // a soft broken chord an octave and a half above the bass
+      for (int Step = 0; Step < int(Beats * 2); ++Step) {
+        static constexpr int kChord[4] = {0, 4, 7, 12};
+        const bool Minor = Root == 40;
+        const int Offset = kChord[Step % 4] - (Minor && Step % 4 == 1 ? 1 : 0);
+        Arp.push_back({double(Root + 24 + Offset), .5});
+      }
+  }
+  Bass.back().Beats = 4;  // the last chord rings
+  Bass.resize(Bass.size() - 3);
+  Wave Out = Sequence(Lead, kBpm, Timbre::Square, kLead, 0.85, 0.008);
+  MixInto(Out, Sequence(Bass, kBpm, Timbre::Triangle, kBass, 0.8), 0, 1.1);
+  MixInto(Out, Sequence(Arp, kBpm, Timbre::Pulse, {0.002, 0.06, 0.2, 0.03}, 0.6), 0, 0.25);
+  const double Beat = 60.0 / kBpm;
+  for (int B = 0; B < 13 * 4; ++B) {  // drums, silent on the final bar
+    if (B % 2 == 0) MixInto(Out, Kick(), B * Beat, 0.7);
+    if (B % 4 == 2 && B >= 8) MixInto(Out, Snare(uint32_t(500 + B)), B * Beat, 0.35);
+    MixInto(Out, Hat(uint32_t(700 + B)), B * Beat + Beat / 2, 0.18);
+  }
+  MixInto(Out, Kick(), 13 * 4 * Beat, 0.7);
+  Out.resize(SamplesFor(14 * 4 * Beat), 0.0f);
+  return Out;
+}
+
+}  // namespace
+
+std::vector<Sound> MakeSounds() {
+  return {{"tir.mp3", Finish(Shot(), kEffectPeakDb, 2.5)},
+          {"CanardVole.mp3", Finish(DuckFlies(), kEffectPeakDb, 2.0)},
+          {"CanardTombe.mp3", Finish(DuckFalls(), kEffectPeakDb - 6, 1.0)},
+          {"CanardSol.mp3", Finish(DuckLands(), kEffectPeakDb, 2.0)},
+          {"chienMarche.mp3", Finish(DogWalks(), kMusicPeakDb)},
+          {"chienSaute.mp3", Finish(DogJumps(), kEffectPeakDb - 3, 1.5)},
+          {"ChienRamasse.mp3", Finish(DogShowsCatch(), kMusicPeakDb)},
+          {"ChienCry.mp3", Finish(DogLaughs(), kEffectPeakDb, 2.0)},
+          {"intro.mp3", Finish(Intro(), kMusicPeakDb)},
+          {"gameover.mp3", Finish(GameOver(), kMusicPeakDb)}};
+}
+
+}  // namespace mediagen

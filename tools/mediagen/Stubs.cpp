@@ -1,5 +1,0 @@
-#include "Art.h"
-#include "Sounds.h"
-namespace mediagen {
-std::vector<Sound> MakeSounds() { return {}; }
-}
