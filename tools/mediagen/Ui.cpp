@@ -100,7 +100,7 @@ Image MakeExplosionFrame(int I) {
   if (T < 0.25) Puff.FillEllipse(C, C, 4 * (1 - T * 3), 4 * (1 - T * 3), pal::Yellow);
   Puff.Outline(T < 0.5 ? pal::DarkGrey : pal::Grey);
   Image Pixels = Puff.Snapshot();
-  const double Keep = 1.0 - T * T * 1.05;
+  const double Keep = 1.0 - T * T * 0.9;  // a few wisps linger in the last frame
   for (uint32_t& Px : Pixels.Px)
     if (R.Unit() > Keep) Px = 0;
   return Crop(Upscale(Pixels, 2), 0, 0, 64, 64);

@@ -1,0 +1,175 @@
+// The generated MEDIA tree, read back through the game's own loaders: every file the game
+// opens is there under its exact name, sheets hold their frames, sprites are keyed on
+// magenta without a blended fringe, and every sound decodes with a length the game's
+// pacing can live with.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/AudioOutput.h"
+#include "platform/Images.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::TBitmap;
+
+struct SpriteCase {
+  const char* Name;
+  int FrameWidth;
+  int FrameHeight;
+  int Frames;
+  bool Keyed;  // has see-through pixels
+};
+
+// clang-format off
+const SpriteCase kSprites[] = {
+    {"BlueDuck.bmp", 76, 74, 24, true},    {"BlackDuck.bmp", 76, 74, 24, true},
+    {"BrownDuck.bmp", 76, 74, 24, true},   {"DogSet.bmp", 124, 104, 12, true},
+    {"Sign.bmp", 128, 64, 4, true},        {"Explosion1.bmp", 64, 64, 15, true},
+    {"Cursor.bmp", 16, 16, 1, true},       {"Menu.bmp", 236, 81, 1, true},
+    {"W.bmp", 122, 148, 1, true},          {"I.bmp", 122, 148, 1, true},
+    {"S.bmp", 122, 148, 1, true},          {"P.bmp", 122, 148, 1, true},
+    {"V.bmp", 122, 148, 1, true},          {"R.bmp", 122, 148, 1, true},
+    {"E.bmp", 122, 148, 1, true},          {"Ground.bmp", 60, 105, 1, false},
+    {"Grass.bmp", 115, 69, 1, true},       {"Arbre.bmp", 146, 260, 1, true},
+    {"Buisson.bmp", 90, 84, 1, true},      {"Barre.bmp", 637, 95, 1, true},
+    {"Balle.bmp", 5, 11, 1, false},        {"GaugeKill.bmp", 31, 2, 1, false},
+    {"LittleDuck.bmp", 31, 29, 1, true},
+};
+// clang-format on
+
+struct PictureCase {
+  const char* Name;
+  int MinWidth;
+  int MinHeight;
+};
+
+const PictureCase kJpegs[] = {
+    {"BarreShot.jpg", 42, 31}, {"BlueBackGround.jpg", 640, 480}, {"BlackBackGround.jpg", 640, 480}};
+
+struct SoundCase {
+  const char* Name;
+  double MinSeconds;
+  double MaxSeconds;
+};
+
+const SoundCase kSounds[] = {
+    {"tir.mp3", 0.3, 0.5},          {"CanardVole.mp3", 0.6, 1.2},  {"CanardTombe.mp3", 0.8, 1.2},
+    {"CanardSol.mp3", 0.2, 0.5},    {"chienMarche.mp3", 4, 6},     {"chienSaute.mp3", 0.8, 1.2},
+    {"ChienRamasse.mp3", 1.5, 2.5}, {"ChienCry.mp3", 1.5, 2.5},    {"intro.mp3", 20, 40},
+    {"gameover.mp3", 3, 6},
+};
+
+std::string Gfx(const std::string& Name) { return "MEDIA/GFX/" + Name; }
+std::string Snd(const std::string& Name) { return "MEDIA/SND/" + Name; }
+
+std::set<std::string> NamesIn(const std::string& Folder) {
+  std::set<std::string> Names;
+  std::error_code Error;
+  for (const fs::directory_entry& Entry : fs::directory_iterator(Folder, Error))
+    Names.insert(Entry.path().filename().string());
+  return Names;
+}
+
+bool IsKey(uint32_t Colour) { return Colour == platform::clFuchsia; }
+
+// A colour close enough to magenta to show as a pink fringe once the key is cut out.
+bool IsNearKey(uint32_t Colour) {
+  const int R = Colour & 0xff, G = (Colour >> 8) & 0xff, B = (Colour >> 16) & 0xff;
+  return R > 200 && G < 60 && B > 200;
+}
+
+uint32_t ColourAt(const TBitmap& Picture, int X, int Y) {
+  return platform::PixelToColor(Picture.Pixel(X, Y));
+}
+
+int OpaquePixelsInFrame(const TBitmap& Sheet, const SpriteCase& Case, int Frame) {
+  const int Columns = Sheet.Width() / Case.FrameWidth;
+  const int X0 = (Frame % Columns) * Case.FrameWidth, Y0 = (Frame / Columns) * Case.FrameHeight;
+  int Count = 0;
+  for (int Y = Y0; Y < Y0 + Case.FrameHeight; ++Y)
+    for (int X = X0; X < X0 + Case.FrameWidth; ++X) Count += IsKey(ColourAt(Sheet, X, Y)) ? 0 : 1;
+  return Count;
+}
+
+TEST(MediaFiles, EveryFileTheGameOpensExistsUnderItsExactName) {
+  const std::set<std::string> Pictures = NamesIn("MEDIA/GFX");
+  const std::set<std::string> Sounds = NamesIn("MEDIA/SND");
+  for (const SpriteCase& Case : kSprites) EXPECT_TRUE(Pictures.count(Case.Name)) << Case.Name;
+  for (const PictureCase& Case : kJpegs) EXPECT_TRUE(Pictures.count(Case.Name)) << Case.Name;
+  for (const SoundCase& Case : kSounds) EXPECT_TRUE(Sounds.count(Case.Name)) << Case.Name;
+}
+
+TEST(MediaFiles, SpriteSheetsHoldEveryFrameTheGameCutsFromThem) {
+  for (const SpriteCase& Case : kSprites) {
+    SCOPED_TRACE(Case.Name);
+    const TBitmap Sheet = platform::ReadBmpFile(Gfx(Case.Name));
+    EXPECT_EQ(Sheet.BitDepth(), 24);
+    ASSERT_GE(Sheet.Width(), Case.FrameWidth);
+    EXPECT_EQ(Sheet.Width() % Case.FrameWidth, 0) << "the sheet is not a whole number of frames wide";
+    const int Columns = Sheet.Width() / Case.FrameWidth;
+    const int Rows = Sheet.Height() / Case.FrameHeight;
+    ASSERT_GE(Columns * Rows, Case.Frames);
+    for (int Frame = 0; Frame < Case.Frames; ++Frame)
+      EXPECT_GT(OpaquePixelsInFrame(Sheet, Case, Frame), 0) << "frame " << Frame << " is empty";
+  }
+}
+
+TEST(MediaFiles, SpritesAreKeyedOnMagentaWithoutAPinkFringe) {
+  for (const SpriteCase& Case : kSprites) {
+    SCOPED_TRACE(Case.Name);
+    const TBitmap Sheet = platform::ReadBmpFile(Gfx(Case.Name));
+    int Keys = 0, Fringe = 0;
+    for (int Y = 0; Y < Sheet.Height(); ++Y)
+      for (int X = 0; X < Sheet.Width(); ++X) {
+        const uint32_t Colour = ColourAt(Sheet, X, Y);
+        Keys += IsKey(Colour);
+        Fringe += !IsKey(Colour) && IsNearKey(Colour);
+      }
+    EXPECT_EQ(Fringe, 0);
+    if (Case.Keyed)
+      EXPECT_GT(Keys, 0);
+    else
+      EXPECT_EQ(Keys, 0) << "an opaque tile has holes";
+  }
+}
+
+TEST(MediaFiles, GrassHasARaggedSeeThroughTopAndASolidFoot) {
+  const TBitmap Grass = platform::ReadBmpFile(Gfx("Grass.bmp"));
+  int KeysOnTop = 0, KeysAtFoot = 0;
+  for (int X = 0; X < Grass.Width(); ++X) {
+    KeysOnTop += IsKey(ColourAt(Grass, X, 0));
+    KeysAtFoot += IsKey(ColourAt(Grass, X, Grass.Height() - 1));
+  }
+  EXPECT_GT(KeysOnTop, Grass.Width() / 2);
+  EXPECT_EQ(KeysAtFoot, 0);
+}
+
+TEST(MediaFiles, JpegsDecodeAtTheirSize) {
+  for (const PictureCase& Case : kJpegs) {
+    SCOPED_TRACE(Case.Name);
+    const TBitmap Picture = platform::ReadJpegFile(Gfx(Case.Name));
+    EXPECT_GE(Picture.Width(), Case.MinWidth);
+    EXPECT_GE(Picture.Height(), Case.MinHeight);
+  }
+  const TBitmap ShotBox = platform::ReadJpegFile(Gfx("BarreShot.jpg"));
+  EXPECT_EQ(ShotBox.Width(), 42);
+  EXPECT_EQ(ShotBox.Height(), 31);
+}
+
+TEST(MediaFiles, SoundsDecodeWithTheLengthTheGamePacesItselfBy) {
+  for (const SoundCase& Case : kSounds) {
+    SCOPED_TRACE(Case.Name);
+    const std::optional<double> Seconds = platform::audio::DecodedSeconds(Snd(Case.Name));
+    ASSERT_TRUE(Seconds.has_value());
+    EXPECT_GE(*Seconds, Case.MinSeconds);
+    EXPECT_LE(*Seconds, Case.MaxSeconds);
+  }
+}
+
+}  // namespace
