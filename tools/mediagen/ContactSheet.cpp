@@ -20,12 +20,24 @@ struct Placement {
   int X, Y;
 };
 
+// Backdrops are shown at half size so the page stays easy to scan.
+int ShrinkOf(const Sheet& S) { return S.Pixels.Width > kPageWidth / 2 ? 2 : 1; }
+
+Image Shown(const Sheet& S) {
+  const int K = ShrinkOf(S);
+  if (K == 1) return S.Pixels;
+  Image Out(S.Pixels.Width / K, S.Pixels.Height / K);
+  for (int Y = 0; Y < Out.Height; ++Y)
+    for (int X = 0; X < Out.Width; ++X) Out.At(X, Y) = S.Pixels.At(X * K, Y * K);
+  return Out;
+}
+
 // Shelf packing: pictures left to right, a new shelf when the row is full.
 std::vector<Placement> Pack(const std::vector<Sheet>& Sheets, int& PageHeight) {
   std::vector<Placement> Places;
   int X = kGap, Y = kGap, ShelfHeight = 0;
   for (const Sheet& S : Sheets) {
-    const int W = std::min(S.Pixels.Width, kPageWidth - 2 * kGap);
+    const int W = std::max(S.Pixels.Width / ShrinkOf(S), TextWidth(S.Name) + 2);
     if (X + W + kGap > kPageWidth && X > kGap) {
       X = kGap;
       Y += ShelfHeight + kGap;
@@ -33,7 +45,7 @@ std::vector<Placement> Pack(const std::vector<Sheet>& Sheets, int& PageHeight) {
     }
     Places.push_back({X, Y});
     X += W + kGap;
-    ShelfHeight = std::max(ShelfHeight, S.Pixels.Height + kLabelHeight);
+    ShelfHeight = std::max(ShelfHeight, S.Pixels.Height / ShrinkOf(S) + kLabelHeight);
   }
   PageHeight = Y + ShelfHeight + kGap;
   return Places;
@@ -41,13 +53,14 @@ std::vector<Placement> Pack(const std::vector<Sheet>& Sheets, int& PageHeight) {
 
 void DrawGrid(Image& Page, const Sheet& S, Placement At) {
   const uint32_t Line = 0xff00e0ff;
+  const int K = ShrinkOf(S);
   auto Dot = [&](int X, int Y) {
     if (X >= 0 && Y >= 0 && X < Page.Width && Y < Page.Height) Page.At(X, Y) = Line;
   };
   for (int Fx = 0; Fx <= S.Pixels.Width; Fx += S.FrameWidth)
-    for (int Y = 0; Y < S.Pixels.Height; Y += 2) Dot(At.X + Fx, At.Y + Y);
+    for (int Y = 0; Y < S.Pixels.Height; Y += 2 * K) Dot(At.X + Fx / K, At.Y + Y / K);
   for (int Fy = 0; Fy <= S.Pixels.Height; Fy += S.FrameHeight)
-    for (int X = 0; X < S.Pixels.Width; X += 2) Dot(At.X + X, At.Y + Fy);
+    for (int X = 0; X < S.Pixels.Width; X += 2 * K) Dot(At.X + X / K, At.Y + Fy / K);
 }
 
 void DrawLabel(Image& Page, const std::string& Text, Placement At) {
@@ -64,11 +77,12 @@ void WriteContactSheet(const std::string& Path, const std::vector<Sheet>& Sheets
   Image Page(kPageWidth, PageHeight, kBackdrop);
   for (size_t I = 0; I < Sheets.size(); ++I) {
     const Sheet& S = Sheets[I];
-    Blit(Page, S.Pixels, Places[I].X, Places[I].Y);
+    const Image Picture = Shown(S);
+    Blit(Page, Picture, Places[I].X, Places[I].Y);
     DrawGrid(Page, S, Places[I]);
     std::string Label = S.Name;
     for (char& Ch : Label) Ch = char(std::toupper(static_cast<unsigned char>(Ch)));
-    DrawLabel(Page, Label, {Places[I].X, Places[I].Y + S.Pixels.Height + 4});
+    DrawLabel(Page, Label, {Places[I].X, Places[I].Y + Picture.Height + 4});
   }
   cairo_surface_t* Surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Page.Width, Page.Height);
   cairo_surface_flush(Surface);

@@ -224,22 +224,22 @@ void DrawFrontDog(Layer& L, int Ducks, Face Mood, double Shake) {
     });
 }
 
-// Diving into the grass, seen from behind: rump, kicking hind legs and the tail up.
+// Diving into the grass, seen from behind: the rump, both hind legs kicked up with the
+// soles showing, and the tail straight up between them.
 void DrawDiving(Layer& L) {
-  const Place At{31, 30};
-  Part(L, At, [&](Layer& P) { P.StrokePolyline({{0, -6}, {1, -14}, {-1, -22}}, 2.6, coat::Light); });
+  const Place At{31, 28};
+  Part(L, At, [&](Layer& P) { P.StrokePolyline({{0, -4}, {-1, -12}, {1, -19}}, 3, coat::Light); });
   for (double Side : {-1.0, 1.0})
     Part(L, At, [&](Layer& P) {
       cairo_scale(P.Cr(), Side, 1);
-      P.StrokePolyline({{5, 0}, {11, -6}, {14, -13}}, 3.6, coat::Light);
-      P.FillEllipse(14, -14, 2.6, 2.2, coat::Shade);
-      P.FillRect(13, -15, 2, 1, pal::Pink);
+      P.StrokePolyline({{5, 0}, {9, -10}, {8, -17}}, 4, coat::Light);
+      P.FillEllipse(8, -19, 2.8, 2.2, coat::Light);
+      P.FillRect(7, -20, 3, 2, pal::Pink);
     });
   Part(L, At, [&](Layer& P) {
-    P.FillPolygon({{-9, 0}, {9, 0}, {6, 22}, {-6, 22}}, coat::Light);
-    P.FillEllipse(0, 0, 10, 8, coat::Light);
-    P.FillEllipse(0, 9, 5, 8, coat::Shade);
-    P.FillEllipse(0, -3, 4, 3, pal::Grey);
+    P.FillPolygon({{-9, 1}, {9, 1}, {5, 24}, {-5, 24}}, coat::Light);
+    P.FillEllipse(0, 1, 10, 7, coat::Light);
+    P.FillPolygon({{-7, 6}, {7, 6}, {4, 24}, {-4, 24}}, coat::Shade);
   });
 }
 

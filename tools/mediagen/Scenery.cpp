@@ -78,8 +78,11 @@ Image MakeGrass() {
   };
   std::vector<Blade> Blades;
   const Rgb Shades[] = {pal::DarkGreen, pal::Green, pal::LightGreen, pal::Green, pal::PaleGreen};
-  for (int I = 0; I < 70; ++I)
-    Blades.push_back({R.Unit() * W, 12 + R.Unit() * 20, (R.Unit() - 0.5) * 8, Shades[R.Below(5)]});
+  for (int I = 0; I < 64; ++I) {
+    const Rgb C = Shades[R.Below(5)];
+    const double Tall = C.G < pal::Green.G ? 20 + R.Unit() * 14 : 9 + R.Unit() * 18;
+    Blades.push_back({R.Unit() * W, Tall, (R.Unit() - 0.5) * 10, C});
+  }
   // Back blades first (darker, shorter), then the bright ones in front.
   std::stable_sort(Blades.begin(), Blades.end(),
                    [](const Blade& A, const Blade& B) { return A.C.G < B.C.G; });
@@ -89,9 +92,9 @@ Image MakeGrass() {
   for (int X = 0; X < W; ++X)
     for (int Y = H - 9; Y < H; ++Y)
       if (Dither(X, Y, (Y - (H - 9)) / 9.0)) L.Pixel(X, Y, pal::DeepGreen);
-  for (int I = 0; I < 6; ++I) {  // cattails poking out of the grass
-    const double X = 4 + I * 9.6 + R.Unit() * 3;
-    const double Top = 2 + R.Unit() * 6;
+  for (int I = 0; I < 2; ++I) {  // a couple of cattails poking out of the grass
+    const double X = 12 + I * 27 + R.Unit() * 4;
+    const double Top = 1 + I * 4;
     Part(L, {0, 0}, [&](Layer& P) {
       P.StrokeLine({X, Top}, {X, Top + 14}, 1, pal::DarkGreen);
       P.FillEllipse(X, Top + 5, 1.4, 3, pal::Earth);
