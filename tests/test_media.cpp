@@ -59,14 +59,18 @@ struct SoundCase {
 };
 
 const SoundCase kSounds[] = {
-    {"tir.mp3", 0.3, 0.5},          {"CanardVole.mp3", 0.6, 1.2},  {"CanardTombe.mp3", 0.8, 1.2},
-    {"CanardSol.mp3", 0.2, 0.5},    {"chienMarche.mp3", 4, 6},     {"chienSaute.mp3", 0.8, 1.2},
-    {"ChienRamasse.mp3", 1.5, 2.5}, {"ChienCry.mp3", 1.5, 2.5},    {"intro.mp3", 20, 40},
+    {"tir.mp3", 0.3, 0.5},          {"CanardVole.mp3", 0.6, 1.2}, {"CanardTombe.mp3", 0.8, 1.2},
+    {"CanardSol.mp3", 0.2, 0.5},    {"chienMarche.mp3", 4, 6},    {"chienSaute.mp3", 0.8, 1.2},
+    {"ChienRamasse.mp3", 1.5, 2.5}, {"ChienCry.mp3", 1.5, 2.5},   {"intro.mp3", 20, 40},
     {"gameover.mp3", 3, 6},
 };
 
-std::string Gfx(const std::string& Name) { return "MEDIA/GFX/" + Name; }
-std::string Snd(const std::string& Name) { return "MEDIA/SND/" + Name; }
+std::string Gfx(const std::string& Name) {
+  return "MEDIA/GFX/" + Name;
+}
+std::string Snd(const std::string& Name) {
+  return "MEDIA/SND/" + Name;
+}
 
 std::set<std::string> NamesIn(const std::string& Folder) {
   std::set<std::string> Names;
@@ -76,7 +80,9 @@ std::set<std::string> NamesIn(const std::string& Folder) {
   return Names;
 }
 
-bool IsKey(uint32_t Colour) { return Colour == platform::clFuchsia; }
+bool IsKey(uint32_t Colour) {
+  return Colour == platform::clFuchsia;
+}
 
 // A colour close enough to magenta to show as a pink fringe once the key is cut out.
 bool IsNearKey(uint32_t Colour) {
@@ -111,7 +117,8 @@ TEST(MediaFiles, SpriteSheetsHoldEveryFrameTheGameCutsFromThem) {
     const TBitmap Sheet = platform::ReadBmpFile(Gfx(Case.Name));
     EXPECT_EQ(Sheet.BitDepth(), 24);
     ASSERT_GE(Sheet.Width(), Case.FrameWidth);
-    EXPECT_EQ(Sheet.Width() % Case.FrameWidth, 0) << "the sheet is not a whole number of frames wide";
+    EXPECT_EQ(Sheet.Width() % Case.FrameWidth, 0)
+        << "the sheet is not a whole number of frames wide";
     const int Columns = Sheet.Width() / Case.FrameWidth;
     const int Rows = Sheet.Height() / Case.FrameHeight;
     ASSERT_GE(Columns * Rows, Case.Frames);

@@ -21,7 +21,9 @@ struct Placement {
 };
 
 // Backdrops are shown at half size so the page stays easy to scan.
-int ShrinkOf(const Sheet& S) { return S.Pixels.Width > kPageWidth / 2 ? 2 : 1; }
+int ShrinkOf(const Sheet& S) {
+  return S.Pixels.Width > kPageWidth / 2 ? 2 : 1;
+}
 
 Image Shown(const Sheet& S) {
   const int K = ShrinkOf(S);
@@ -84,7 +86,8 @@ void WriteContactSheet(const std::string& Path, const std::vector<Sheet>& Sheets
     for (char& Ch : Label) Ch = char(std::toupper(static_cast<unsigned char>(Ch)));
     DrawLabel(Page, Label, {Places[I].X, Places[I].Y + Picture.Height + 4});
   }
-  cairo_surface_t* Surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Page.Width, Page.Height);
+  cairo_surface_t* Surface =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Page.Width, Page.Height);
   cairo_surface_flush(Surface);
   unsigned char* Data = cairo_image_surface_get_data(Surface);
   const int Stride = cairo_image_surface_get_stride(Surface);

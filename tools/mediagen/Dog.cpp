@@ -60,8 +60,8 @@ void DrawScarf(Layer& L, const Place& At) {
 }
 
 struct SidePose {
-  Place Body{0, 0};           // the whole dog: origin at the middle of the back
-  Leg Legs[4];                // far hind, far front, near hind, near front (local)
+  Place Body{0, 0};  // the whole dog: origin at the middle of the back
+  Leg Legs[4];       // far hind, far front, near hind, near front (local)
   double HeadAngle = 0;
   double TailAngle = 0;
 };

@@ -18,14 +18,14 @@ struct Colours {
 Colours ColoursOf(Plumage Kind) {
   switch (Kind) {
     case Plumage::Blue:
-      return {pal::Blue, pal::DeepBlue, pal::Cream, pal::Teal, pal::LightBlue,
+      return {pal::Blue,      pal::DeepBlue, pal::Cream, pal::Teal,   pal::LightBlue,
               pal::LightBlue, pal::DeepBlue, pal::White, pal::Yellow, true};
     case Plumage::Black:
-      return {pal::DarkGrey, pal::Charcoal, pal::Grey, pal::Charcoal, pal::Purple,
-              pal::Grey, pal::Charcoal, pal::Purple, pal::Yellow, false};
+      return {pal::DarkGrey, pal::Charcoal, pal::Grey,   pal::Charcoal, pal::Purple,
+              pal::Grey,     pal::Charcoal, pal::Purple, pal::Yellow,   false};
     case Plumage::Brown:
-      return {pal::Earth, pal::DarkEarth, pal::Sand, pal::LightEarth, pal::Cream,
-              pal::LightEarth, pal::DarkEarth, pal::Teal, pal::Orange, true};
+      return {pal::Earth,      pal::DarkEarth, pal::Sand, pal::LightEarth, pal::Cream,
+              pal::LightEarth, pal::DarkEarth, pal::Teal, pal::Orange,     true};
   }
   return {};
 }
@@ -139,7 +139,9 @@ void DrawFromBehind(Layer& L, Plumage Kind, Wing Pose) {
     P.FillPolygon({{-4, 9}, {-6, 13}, {-4, 14}}, pal::Orange);
     P.FillPolygon({{4, 9}, {6, 13}, {4, 14}}, pal::Orange);
   });
-  Part(L, At, [&](Layer& P) { P.FillPolygon({{-3, 7}, {3, 7}, {4, 14}, {0, 16}, {-4, 14}}, C.BackDark); });
+  Part(L, At, [&](Layer& P) {
+    P.FillPolygon({{-3, 7}, {3, 7}, {4, 14}, {0, 16}, {-4, 14}}, C.BackDark);
+  });
   SpreadWings(L, At, C, Pose);
   Part(L, At, [&](Layer& P) {
     P.FillEllipse(0, 2, 6, 9, C.Back);
@@ -155,7 +157,9 @@ void DrawFromBehind(Layer& L, Plumage Kind, Wing Pose) {
 void DrawFromFront(Layer& L, Plumage Kind, Wing Pose) {
   const Colours C = ColoursOf(Kind);
   const Place At{kHalfW / 2.0, kHalfH / 2.0 - 1};
-  Part(L, At, [&](Layer& P) { P.FillPolygon({{-3, -7}, {3, -7}, {4, -14}, {0, -16}, {-4, -14}}, C.BackDark); });
+  Part(L, At, [&](Layer& P) {
+    P.FillPolygon({{-3, -7}, {3, -7}, {4, -14}, {0, -16}, {-4, -14}}, C.BackDark);
+  });
   Place Flipped = At;  // the wings beat the other way round when seen from the front
   SpreadWings(L, Flipped, C, Pose == Wing::Up ? Wing::Down : Pose == Wing::Down ? Wing::Up : Pose);
   Part(L, At, [&](Layer& P) {
@@ -205,7 +209,9 @@ void DrawHit(Layer& L, Plumage Kind, Eye Look) {
   });
 }
 
-Image Frame(const Layer& Half) { return FromHalf(Half, kFrameW, kFrameH); }
+Image Frame(const Layer& Half) {
+  return FromHalf(Half, kFrameW, kFrameH);
+}
 
 template <class DrawFn>
 Image Render(DrawFn Draw) {
@@ -254,8 +260,8 @@ void DrawLimpDuck(Layer& L, Pt Neck, bool HangsLeft, Plumage Kind) {
 }
 
 Sheet FramesToSheet(std::string Name, const std::vector<Image>& Frames, int Columns) {
-  return {std::move(Name), MakeSheet(Frames, Columns), Frames.front().Width,
-          Frames.front().Height, int(Frames.size())};
+  return {std::move(Name), MakeSheet(Frames, Columns), Frames.front().Width, Frames.front().Height,
+          int(Frames.size())};
 }
 
 std::vector<Sheet> MakeDucks() {

@@ -35,14 +35,14 @@ LameHandle OpenEncoder() {
 void WriteMp3(const std::string& Path, const std::vector<float>& Samples) {
   LameHandle Lame = OpenEncoder();
   std::vector<short> Pcm(Samples.size());
-  std::transform(Samples.begin(), Samples.end(), Pcm.begin(), [](float S) {
-    return short(std::lround(std::clamp(S, -1.0f, 1.0f) * 32767.0f));
-  });
+  std::transform(Samples.begin(), Samples.end(), Pcm.begin(),
+                 [](float S) { return short(std::lround(std::clamp(S, -1.0f, 1.0f) * 32767.0f)); });
   std::vector<unsigned char> Out(Pcm.size() * 5 / 4 + 7200 + 7200);
   const int Written = lame_encode_buffer(Lame.get(), Pcm.data(), Pcm.data(), int(Pcm.size()),
                                          Out.data(), int(Out.size()));
   if (Written < 0) throw std::runtime_error("lame_encode_buffer failed for " + Path);
-  const int Flushed = lame_encode_flush(Lame.get(), Out.data() + Written, int(Out.size()) - Written);
+  const int Flushed =
+      lame_encode_flush(Lame.get(), Out.data() + Written, int(Out.size()) - Written);
   if (Flushed < 0) throw std::runtime_error("lame_encode_flush failed for " + Path);
   std::ofstream File(Path, std::ios::binary);
   File.write(reinterpret_cast<const char*>(Out.data()), Written + Flushed);

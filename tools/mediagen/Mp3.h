@@ -1,4 +1,5 @@
-// Encodes synthesised sound as MP3 through LAME, with no tags, so output depends on the samples only.
+// Encodes synthesised sound as MP3 through LAME, with no tags, so output depends on the samples
+// only.
 #pragma once
 #include <string>
 #include <vector>

@@ -6,7 +6,9 @@
 namespace mediagen {
 namespace {
 
-void SetColour(cairo_t* Cr, Rgb C) { cairo_set_source_rgb(Cr, C.R / 255.0, C.G / 255.0, C.B / 255.0); }
+void SetColour(cairo_t* Cr, Rgb C) {
+  cairo_set_source_rgb(Cr, C.R / 255.0, C.G / 255.0, C.B / 255.0);
+}
 
 void TracePolygon(cairo_t* Cr, const std::vector<Pt>& P) {
   cairo_new_path(Cr);
@@ -17,7 +19,9 @@ void TracePolygon(cairo_t* Cr, const std::vector<Pt>& P) {
 }  // namespace
 
 Layer::Layer(int W, int H)
-    : W_(W), H_(H), Surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H)),
+    : W_(W),
+      H_(H),
+      Surface_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H)),
       Cr_(cairo_create(Surface_)) {
   cairo_set_antialias(Cr_, CAIRO_ANTIALIAS_NONE);
   cairo_set_line_cap(Cr_, CAIRO_LINE_CAP_ROUND);
@@ -54,7 +58,9 @@ void Layer::FillPolygon(const std::vector<Pt>& P, Rgb C) {
   cairo_fill(Cr_);
 }
 
-void Layer::StrokeLine(Pt A, Pt B, double Width, Rgb C) { StrokePolyline({A, B}, Width, C); }
+void Layer::StrokeLine(Pt A, Pt B, double Width, Rgb C) {
+  StrokePolyline({A, B}, Width, C);
+}
 
 void Layer::StrokePolyline(const std::vector<Pt>& P, double Width, Rgb C) {
   SetColour(Cr_, C);
@@ -64,7 +70,9 @@ void Layer::StrokePolyline(const std::vector<Pt>& P, double Width, Rgb C) {
   cairo_stroke(Cr_);
 }
 
-void Layer::Pixel(int X, int Y, Rgb C) { FillRect(X, Y, 1, 1, C); }
+void Layer::Pixel(int X, int Y, Rgb C) {
+  FillRect(X, Y, 1, 1, C);
+}
 
 bool Layer::Painted(int X, int Y) const {
   if (X < 0 || Y < 0 || X >= W_ || Y >= H_) return false;
@@ -87,7 +95,9 @@ Image Layer::Snapshot() const {
       const uint32_t A = V >> 24;
       if (A < 128) continue;
       // Un-premultiply; with antialiasing off alpha is 255 and this is exact.
-      auto Channel = [&](int Shift) { return std::min<uint32_t>(255, ((V >> Shift) & 0xff) * 255 / A); };
+      auto Channel = [&](int Shift) {
+        return std::min<uint32_t>(255, ((V >> Shift) & 0xff) * 255 / A);
+      };
       Out.At(X, Y) = 0xff000000u | Channel(16) << 16 | Channel(8) << 8 | Channel(0);
     }
   }
@@ -178,7 +188,9 @@ void Blit(Image& Dst, const Image& Src, int X0, int Y0) {
     }
 }
 
-Image FromHalf(const Layer& Half, int W, int H) { return Crop(Upscale(Half.Snapshot(), 2), 0, 0, W, H); }
+Image FromHalf(const Layer& Half, int W, int H) {
+  return Crop(Upscale(Half.Snapshot(), 2), 0, 0, W, H);
+}
 
 Image MakeSheet(const std::vector<Image>& Frames, int Columns) {
   const int W = Frames.front().Width, H = Frames.front().Height;

@@ -72,7 +72,9 @@ struct Image {
   bool Opaque(int X, int Y) const { return (At(X, Y) >> 24) >= 128; }
 };
 
-constexpr uint32_t Argb(Rgb C) { return 0xff000000u | uint32_t(C.R) << 16 | uint32_t(C.G) << 8 | C.B; }
+constexpr uint32_t Argb(Rgb C) {
+  return 0xff000000u | uint32_t(C.R) << 16 | uint32_t(C.G) << 8 | C.B;
+}
 
 struct Pt {
   double X, Y;

@@ -14,7 +14,8 @@ Sheet Single(std::string Name, Image Pixels, Format Kind = Format::Bmp) {
 
 // Ordered dithering between two colours, so gradients stay inside the palette.
 bool Dither(int X, int Y, double Amount) {
-  static constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+  static constexpr int kBayer[4][4] = {
+      {0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
   return Amount * 16 > kBayer[Y & 3][X & 3] + 0.5;
 }
 
@@ -48,10 +49,13 @@ Image MakeGround() {
     const int X = R.Below(W), Y = 8 + R.Below(H - 12);
     const double Rx = 1.5 + R.Below(2), Ry = 1 + R.Below(2) * 0.5;
     for (int Shift : {-W, 0, W}) {
-      Part(L, {double(X + Shift), double(Y)}, [&](Layer& P) {
-        P.FillEllipse(0, 0, Rx, Ry, pal::LightEarth);
-        P.Pixel(-1, -1, pal::Sand);
-      }, pal::DarkEarth);
+      Part(
+          L, {double(X + Shift), double(Y)},
+          [&](Layer& P) {
+            P.FillEllipse(0, 0, Rx, Ry, pal::LightEarth);
+            P.Pixel(-1, -1, pal::Sand);
+          },
+          pal::DarkEarth);
     }
   }
   for (int X = 0; X < W; ++X) {  // a grassy lip along the top edge
@@ -135,8 +139,8 @@ Image MakeTree() {
     double X, Y, R;
   };
   const Clump Back[] = {{22, 42, 16}, {52, 40, 16}, {37, 24, 18}, {14, 58, 11}, {60, 56, 11}};
-  const Clump Front[] = {{28, 32, 13}, {48, 30, 13}, {37, 50, 14}, {24, 54, 10}, {52, 55, 10},
-                         {37, 14, 11}};
+  const Clump Front[] = {{28, 32, 13}, {48, 30, 13}, {37, 50, 14},
+                         {24, 54, 10}, {52, 55, 10}, {37, 14, 11}};
   for (const Clump& C : Back) Leaves(L, C.X, C.Y, C.R, pal::DarkGreen, pal::Green);
   for (const Clump& C : Front) Leaves(L, C.X, C.Y, C.R, pal::Green, pal::LightGreen);
   return FromHalf(L, 146, 260);
@@ -151,7 +155,8 @@ Image MakeBush() {
   Leaves(L, 14, 33, 8, pal::Green, pal::LightGreen);
   Leaves(L, 31, 33, 9, pal::Green, pal::LightGreen);
   Part(L, {0, 0}, [&](Layer& P) {  // a few red berries
-    for (Pt B : {Pt{10, 24}, Pt{27, 14}, Pt{35, 31}, Pt{20, 34}}) P.FillRect(B.X, B.Y, 2, 2, pal::Red);
+    for (Pt B : {Pt{10, 24}, Pt{27, 14}, Pt{35, 31}, Pt{20, 34}})
+      P.FillRect(B.X, B.Y, 2, 2, pal::Red);
   });
   L.FillRect(5, 39, 35, 2, pal::DarkGreen);
   return FromHalf(L, 90, 84);
@@ -160,25 +165,31 @@ Image MakeBush() {
 // ---- skies ----
 
 void Cloud(Layer& L, double X, double Y, double S) {
-  Part(L, {X, Y, 0, S}, [&](Layer& P) {
-    P.FillEllipse(0, 0, 16, 6, pal::CloudShade);
-    P.FillEllipse(-8, -3, 9, 6, pal::White);
-    P.FillEllipse(4, -6, 10, 8, pal::White);
-    P.FillEllipse(13, -1, 7, 5, pal::White);
-    P.FillRect(-15, 1, 31, 4, pal::CloudShade);
-  }, pal::Sky4);
+  Part(
+      L, {X, Y, 0, S},
+      [&](Layer& P) {
+        P.FillEllipse(0, 0, 16, 6, pal::CloudShade);
+        P.FillEllipse(-8, -3, 9, 6, pal::White);
+        P.FillEllipse(4, -6, 10, 8, pal::White);
+        P.FillEllipse(13, -1, 7, 5, pal::White);
+        P.FillRect(-15, 1, 31, 4, pal::CloudShade);
+      },
+      pal::Sky4);
 }
 
 Image MakeBlueSky() {
   constexpr int W = 512, H = 384;
   Layer L(W, H);
   Gradient(L, 0, H, {pal::Sky0, pal::Sky1, pal::Sky2, pal::Sky3, pal::Sky4});
-  Part(L, {430, 60}, [&](Layer& P) {  // the sun with a pale halo
-    P.FillEllipse(0, 0, 30, 30, pal::Sky4);
-    P.FillEllipse(0, 0, 22, 22, pal::PaleYellow);
-    P.FillEllipse(0, 0, 17, 17, pal::Yellow);
-    P.FillEllipse(-5, -5, 6, 6, pal::PaleYellow);
-  }, pal::Sky3);
+  Part(
+      L, {430, 60},
+      [&](Layer& P) {  // the sun with a pale halo
+        P.FillEllipse(0, 0, 30, 30, pal::Sky4);
+        P.FillEllipse(0, 0, 22, 22, pal::PaleYellow);
+        P.FillEllipse(0, 0, 17, 17, pal::Yellow);
+        P.FillEllipse(-5, -5, 6, 6, pal::PaleYellow);
+      },
+      pal::Sky3);
   Cloud(L, 90, 70, 1.6);
   Cloud(L, 250, 130, 1.1);
   Cloud(L, 360, 45, 0.9);

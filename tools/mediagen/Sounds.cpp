@@ -79,7 +79,8 @@ Wave DuckFlies() {
 Wave DuckFalls() {
   double Phase = 0;
   return Render(0.95, [&](double T) {
-    const double Hz = 1700 * std::pow(300.0 / 1700.0, T / 0.95) * (1 + 0.015 * std::sin(2 * M_PI * 9 * T));
+    const double Hz =
+        1700 * std::pow(300.0 / 1700.0, T / 0.95) * (1 + 0.015 * std::sin(2 * M_PI * 9 * T));
     Phase += Hz / kRate;
     const double Env = std::min(1.0, T / 0.03) * (T < 0.75 ? 1.0 : (0.95 - T) / 0.2);
     return (std::sin(2 * M_PI * Phase) * 0.8 + Triangle(Phase) * 0.2) * Env;
@@ -93,7 +94,8 @@ Wave DuckLands() {
   double Phase = 0;
   return Render(0.3, [&](double T) {
     Phase += (40 + 60 * std::exp(-T * 30)) / kRate;
-    return std::sin(2 * M_PI * Phase) * std::exp(-T * 16) + Dull.Process(N.Next()) * std::exp(-T * 40) * 1.5;
+    return std::sin(2 * M_PI * Phase) * std::exp(-T * 16) +
+           Dull.Process(N.Next()) * std::exp(-T * 40) * 1.5;
   });
 }
 
@@ -103,11 +105,14 @@ Wave DogJumps() {
   double Phase = 0;
   return Render(0.95, [&](double T) {
     // A spring's boing: the pitch climbs with a wobble that settles as it rises.
-    const double Hz = 180 * std::pow(5.0, T / 0.7) * (1 + 0.12 * std::exp(-T * 3) * std::sin(2 * M_PI * 14 * T));
+    const double Hz =
+        180 * std::pow(5.0, T / 0.7) * (1 + 0.12 * std::exp(-T * 3) * std::sin(2 * M_PI * 14 * T));
     Phase += std::min(Hz, 1200.0) / kRate;
     Whoosh.BandPass(400 + 3000 * T, 1.5);
     const double Env = std::min(1.0, T / 0.02) * (T < 0.7 ? 1.0 : std::max(0.0, (0.95 - T) / 0.25));
-    return (Square(Phase, 0.5) * 0.35 + Whoosh.Process(N.Next()) * 0.9 * std::sin(M_PI * T / 0.95)) * Env;
+    return (Square(Phase, 0.5) * 0.35 +
+            Whoosh.Process(N.Next()) * 0.9 * std::sin(M_PI * T / 0.95)) *
+           Env;
   });
 }
 
@@ -125,7 +130,8 @@ Wave LaughSyllable(double Hz, uint32_t Seed) {
     const double Voiced = T > 0.025 ? Saw(Phase) : 0.0;
     const double Breath = N.Next() * (T < 0.035 ? 0.5 : 0.08);
     const float Source = float(Voiced + Breath);
-    const double Vowel = F1.Process(Source) * 1.3 + F2.Process(Source) * 0.9 + F3.Process(Source) * 0.4;
+    const double Vowel =
+        F1.Process(Source) * 1.3 + F2.Process(Source) * 0.9 + F3.Process(Source) * 0.4;
     const double Env = std::min(1.0, T / 0.01) * std::max(0.0, 1.0 - std::pow(T / kLength, 3));
     return Vowel * Env;
   });
@@ -152,15 +158,16 @@ const Envelope kChime{0.003, 0.25, 0.35, 0.3};
 
 Wave DogWalks() {
   constexpr double kBpm = 144;
-  const std::vector<Note> Melody = {
-      {72, .5}, {69, .5}, {72, .5}, {77, .5}, {76, .5}, {74, .5}, {72, 1},
-      {70, .5}, {69, .5}, {67, .5}, {69, .5}, {70, .5}, {72, .5}, {74, 1},
-      {74, .5}, {76, .5}, {77, .5}, {72, .5}, {69, .5}, {70, .5}, {77, 1}};
+  const std::vector<Note> Melody = {{72, .5}, {69, .5}, {72, .5}, {77, .5}, {76, .5}, {74, .5},
+                                    {72, 1},  {70, .5}, {69, .5}, {67, .5}, {69, .5}, {70, .5},
+                                    {72, .5}, {74, 1},  {74, .5}, {76, .5}, {77, .5}, {72, .5},
+                                    {69, .5}, {70, .5}, {77, 1}};
   const std::vector<Note> Bass = {{41, 1}, {48, 1}, {41, 1}, {48, 1}, {46, 1}, {53, 1},
                                   {48, 1}, {55, 1}, {41, 1}, {48, 1}, {36, 1}, {41, 1}};
   Wave Out = Sequence(Melody, kBpm, Timbre::Pulse, kLead, 0.7);
   MixInto(Out, Sequence(Bass, kBpm, Timbre::Triangle, kBass, 0.6), 0, 0.9);
-  for (int Step = 0; Step < 24; ++Step) MixInto(Out, Hat(uint32_t(200 + Step)), Step * 30.0 / kBpm, 0.25);
+  for (int Step = 0; Step < 24; ++Step)
+    MixInto(Out, Hat(uint32_t(200 + Step)), Step * 30.0 / kBpm, 0.25);
   Out.resize(SamplesFor(12 * 60.0 / kBpm + 0.1), 0.0f);
   return Out;
 }
@@ -178,7 +185,8 @@ Wave DogShowsCatch() {
 
 Wave GameOver() {
   constexpr double kBpm = 84;
-  const std::vector<Note> Melody = {{76, 1}, {74, .5}, {72, .5}, {71, 1}, {69, .5}, {68, .5}, {69, 2}};
+  const std::vector<Note> Melody = {{76, 1},  {74, .5}, {72, .5}, {71, 1},
+                                    {69, .5}, {68, .5}, {69, 2}};
   const std::vector<Note> Bass = {{45, 2}, {40, 2}, {45, 2}};
   Wave Out = Sequence(Melody, kBpm, Timbre::Square, {0.01, 0.2, 0.55, 0.25}, 0.92, 0.012);
   MixInto(Out, Sequence(Bass, kBpm, Timbre::Triangle, kBass, 0.95), 0, 1.0);
@@ -190,26 +198,23 @@ Wave Intro() {
   constexpr double kBpm = 120;
   const std::vector<Note> Lead = {
       {-1, 8},  // intro: rhythm section only
-      {71, .5}, {74, .5}, {79, 1}, {78, .5}, {76, .5}, {74, 1},
-      {76, .5}, {74, .5}, {71, 1}, {67, .5}, {69, .5}, {71, 1},
-      {72, .5}, {76, .5}, {79, 1}, {81, .5}, {79, .5}, {76, 1},
-      {74, 1.5}, {72, .5}, {69, 1}, {66, 1},
-      {71, .5}, {74, .5}, {79, 1}, {78, .5}, {76, .5}, {74, 1},
-      {76, .5}, {79, .5}, {83, 1}, {81, .5}, {79, .5}, {76, 1},
-      {76, .5}, {74, .5}, {72, .5}, {76, .5}, {74, .5}, {72, .5}, {69, .5}, {66, .5},
-      {67, 2}, {71, .5}, {74, .5}, {79, 1},
-      {76, 1}, {72, .5}, {76, .5}, {79, 1.5}, {76, .5},
-      {78, 1}, {74, .5}, {78, .5}, {81, 1.5}, {78, .5},
-      {79, .5}, {74, .5}, {71, .5}, {74, .5}, {79, 1}, {83, 1},
-      {79, 3}, {-1, 1}};
+      {71, .5}, {74, .5},  {79, 1},   {78, .5}, {76, .5}, {74, 1},  {76, .5},  {74, .5},
+      {71, 1},  {67, .5},  {69, .5},  {71, 1},  {72, .5}, {76, .5}, {79, 1},   {81, .5},
+      {79, .5}, {76, 1},   {74, 1.5}, {72, .5}, {69, 1},  {66, 1},  {71, .5},  {74, .5},
+      {79, 1},  {78, .5},  {76, .5},  {74, 1},  {76, .5}, {79, .5}, {83, 1},   {81, .5},
+      {79, .5}, {76, 1},   {76, .5},  {74, .5}, {72, .5}, {76, .5}, {74, .5},  {72, .5},
+      {69, .5}, {66, .5},  {67, 2},   {71, .5}, {74, .5}, {79, 1},  {76, 1},   {72, .5},
+      {76, .5}, {79, 1.5}, {76, .5},  {78, 1},  {74, .5}, {78, .5}, {81, 1.5}, {78, .5},
+      {79, .5}, {74, .5},  {71, .5},  {74, .5}, {79, 1},  {83, 1},  {79, 3},   {-1, 1}};
   // Roots of each bar's chord (two per bar where the harmony moves on beat 3).
-  const std::vector<std::vector<int>> Bars = {{43}, {43}, {43}, {40}, {36}, {38}, {43}, {40},
-                                              {36, 38}, {43}, {36}, {38}, {43}, {43}};
+  const std::vector<std::vector<int>> Bars = {{43}, {43},     {43}, {40}, {36}, {38}, {43},
+                                              {40}, {36, 38}, {43}, {36}, {38}, {43}, {43}};
   std::vector<Note> Bass, Arp;
   for (const std::vector<int>& Roots : Bars) {
     const double Beats = 4.0 / double(Roots.size());
     for (int Root : Roots)
-      for (double B = 0; B < Beats; B += 1) Bass.push_back({double(int(B) % 2 ? Root + 12 : Root), 1});
+      for (double B = 0; B < Beats; B += 1)
+        Bass.push_back({double(int(B) % 2 ? Root + 12 : Root), 1});
     for (int Root : Roots)  // a soft broken chord an octave and a half above the bass
       for (int Step = 0; Step < int(Beats * 2); ++Step) {
         static constexpr int kChord[4] = {0, 4, 7, 12};

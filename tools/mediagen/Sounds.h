@@ -6,7 +6,7 @@
 namespace mediagen {
 
 struct Sound {
-  std::string Name;  // file name inside SND
+  std::string Name;            // file name inside SND
   std::vector<float> Samples;  // mono, 44100 Hz, peak below 0 dBFS
 };
 

@@ -5,18 +5,26 @@
 
 namespace mediagen {
 
-size_t SamplesFor(double Seconds) { return size_t(std::lround(Seconds * kRate)); }
+size_t SamplesFor(double Seconds) {
+  return size_t(std::lround(Seconds * kRate));
+}
 
-double MidiToHz(double Note) { return 440.0 * std::pow(2.0, (Note - 69.0) / 12.0); }
+double MidiToHz(double Note) {
+  return 440.0 * std::pow(2.0, (Note - 69.0) / 12.0);
+}
 
-float Square(double Phase, double Duty) { return Phase - std::floor(Phase) < Duty ? 1.0f : -1.0f; }
+float Square(double Phase, double Duty) {
+  return Phase - std::floor(Phase) < Duty ? 1.0f : -1.0f;
+}
 
 float Triangle(double Phase) {
   const double F = Phase - std::floor(Phase);
   return float(F < 0.5 ? 4 * F - 1 : 3 - 4 * F);
 }
 
-float Saw(double Phase) { return float(2 * (Phase - std::floor(Phase)) - 1); }
+float Saw(double Phase) {
+  return float(2 * (Phase - std::floor(Phase)) - 1);
+}
 
 float Noise::Next() {
   S_ ^= S_ << 13;
@@ -115,13 +123,20 @@ Wave Sequence(const std::vector<Note>& Notes, double Bpm, Timbre Voice, const En
       for (size_t I = 0; I < Tone.size(); ++I) {
         const double T = double(I) / kRate;
         // Vibrato only after the note has settled, as a player would.
-        const double Vibrato = 1 + VibratoDepth * std::min(1.0, T / 0.25) * std::sin(2 * M_PI * 5.5 * T);
+        const double Vibrato =
+            1 + VibratoDepth * std::min(1.0, T / 0.25) * std::sin(2 * M_PI * 5.5 * T);
         Phase += Hz * Vibrato / kRate;
         float S = 0;
         switch (Voice) {
-          case Timbre::Square: S = Square(Phase, 0.5); break;
-          case Timbre::Pulse: S = Square(Phase, 0.25); break;
-          case Timbre::Triangle: S = Triangle(Phase); break;
+          case Timbre::Square:
+            S = Square(Phase, 0.5);
+            break;
+          case Timbre::Pulse:
+            S = Square(Phase, 0.25);
+            break;
+          case Timbre::Triangle:
+            S = Triangle(Phase);
+            break;
         }
         Tone[I] = float(S * Env.At(T, Held));
       }

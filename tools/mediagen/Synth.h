@@ -61,7 +61,7 @@ void FadeEdges(Wave& W, double Seconds = 0.004);
 enum class Timbre { Square, Pulse, Triangle };
 
 struct Note {
-  double Midi;   // below zero: a rest
+  double Midi;  // below zero: a rest
   double Beats;
 };
 

@@ -163,7 +163,8 @@ Image MakeBar() {
   Layer L(W, H);
   Layer Base(W / 2 + 1, H / 2 + 1);  // the plank itself in half pixels, like everything else
   Panel(Base, 0, 0, Base.Width(), Base.Height(), 5, pal::Earth, pal::LightEarth);
-  for (int X = 40; X < Base.Width() - 8; X += 48) Base.FillRect(X, 3, 1, Base.Height() - 6, pal::DarkEarth);
+  for (int X = 40; X < Base.Width() - 8; X += 48)
+    Base.FillRect(X, 3, 1, Base.Height() - 6, pal::DarkEarth);
   L.Paste(Crop(Upscale(Base.Snapshot(), 2), 0, 0, W, H), 0, 0);
   Recess(L, 21, 46, 42, 31, pal::Night);
   Label(L, 21, 28, "SHOT");
@@ -222,8 +223,8 @@ Image MakeTitleLetter(char Ch) {
   const char* const* Rows = Glyph(Ch);
   const int Cols = int(std::strlen(Rows[0]));
   const int X0 = (W - Cols * Block) / 2 - 1, Y0 = (H - kGlyphHeight * Block) / 2 - 1;
-  const Rgb Bands[] = {pal::PaleYellow, pal::Yellow, pal::Yellow, pal::Orange, pal::Orange,
-                       pal::Red, pal::DarkRed};
+  const Rgb Bands[] = {pal::PaleYellow, pal::Yellow, pal::Yellow, pal::Orange,
+                       pal::Orange,     pal::Red,    pal::DarkRed};
   Layer Shadow(W, H), Body(W, H);
   for (int R = 0; R < kGlyphHeight; ++R)
     for (int C = 0; C < Cols; ++C) {
