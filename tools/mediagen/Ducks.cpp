@@ -35,9 +35,9 @@ enum class Eye { Open, Wide, Crossed };
 
 void DrawEye(Layer& P, double X, double Y, Eye Kind) {
   switch (Kind) {
-    case Eye::Open:
-      P.FillRect(X - 1, Y - 1, 2, 2, pal::White);
-      P.FillRect(X, Y - 1, 1, 2, pal::Ink);
+    case Eye::Open:  // a dark eye with a glint, big enough to read at a glance
+      P.FillRect(X - 1, Y - 1, 2, 2, pal::Ink);
+      P.FillRect(X - 1, Y - 1, 1, 1, pal::White);
       break;
     case Eye::Wide:
       P.FillEllipse(X, Y, 1.8, 1.8, pal::White);
@@ -96,7 +96,7 @@ void DrawSide(Layer& L, const Place& At, Plumage Kind, Wing Pose, Eye Look) {
     P.FillEllipse(11, -10, 4.6, 4, C.Head);
     P.FillRect(9, -13, 3, 1, C.HeadShine);
     if (C.Ring) P.FillPolygon({{5.5, -3.5}, {9.5, -5}, {10.5, -3}, {6.5, -1.5}}, pal::White);
-    DrawEye(P, 12, -11, Look);
+    DrawEye(P, 13, -10, Look);
   });
   Part(L, At, [&](Layer& P) {
     P.FillPolygon({{14, -10.5}, {18.6, -9}, {18.6, -7}, {14, -7}}, C.Bill);
@@ -222,7 +222,7 @@ Image Render(DrawFn Draw) {
 
 Sheet DuckSheet(const std::string& Name, Plumage Kind) {
   const Wing Beats[] = {Wing::Up, Wing::Mid, Wing::Down};
-  const Place Level{18.5, 20.5};
+  const Place Level{18, 20};
   const Place Climbing{19, 19, -0.62, 0.92};
   std::vector<Image> Right, Up, Behind, Front;
   for (Wing W : Beats) {
