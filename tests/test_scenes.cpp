@@ -8,6 +8,7 @@
 #include <lame/lame.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -270,6 +271,8 @@ TEST_P(SceneTest, MenuTitleLettersSpellTheNameInTwoRows) {
     EXPECT_EQ(Letter->Velocity, 1);
     EXPECT_EQ(Letter->MinPos, Letter->Y);
     EXPECT_EQ(Letter->MaxPos, Letter->Y + 15);
+    EXPECT_EQ(Letter->Z, -1);
+    EXPECT_EQ(Letter->Id, -1);
   }
 }
 
@@ -290,7 +293,10 @@ TEST_P(SceneTest, PlayfieldGroundAndGrassCoverTheWidth) {
 
   const std::vector<TSprite*> Ground = OfKind<wv::TGround>();
   EXPECT_EQ(Positions(Ground), Tiles);
-  for (const TSprite* Tile : Ground) EXPECT_EQ(Tile->Z, 0);
+  for (const TSprite* Tile : Ground) {
+    EXPECT_EQ(FileOf(*Tile), "Ground.bmp");
+    EXPECT_EQ(Tile->Z, 0);
+  }
 
   const std::vector<TSprite*> Blades = OfSize(115, 69);
   EXPECT_EQ(Positions(Blades), Grass);
@@ -520,7 +526,13 @@ TEST_P(SceneTest, EscDuringAGameReturnsToACleanMenu) {
          TickUntil(wv::gsShooting);
          App->MouseDown(platform::TShiftState{.Left = true});  // an explosion in the air
        }},
-      {"wave result", [&] { TickUntil(wv::gsWaveResult); }},
+      {"wave result",
+       [&] {
+         TickUntil(wv::gsShooting);
+         Form().DucksInFlight = 0;  // as if the duck had escaped; it is still flying
+         App->Tick();
+         ASSERT_EQ(Form().State, wv::gsWaveResult);
+       }},
       {"game over",
        [&] {
          App->Tick(3);
@@ -582,6 +594,33 @@ TEST(SceneRender, StatusBarIsDrawnOverThePlayfield) {
   EXPECT_EQ(Painted, 19 * 91);
 }
 
+TEST(SceneRender, EachSceneLoadsItsOwnBackground) {
+  if (!std::filesystem::exists("MEDIA/GFX/BlueBackGround.jpg")) {
+    GTEST_SKIP() << "no generated MEDIA here";
+  }
+  auto SameImage = [](const platform::TBitmap& A, const platform::TBitmap& B) {
+    if (A.Width() != B.Width() || A.Height() != B.Height()) return false;
+    for (int Y = 0; Y < A.Height(); ++Y) {
+      for (int X = 0; X < A.Width(); ++X) {
+        if (platform::PixelToColor(A.Pixel(X, Y)) != platform::PixelToColor(B.Pixel(X, Y))) {
+          return false;
+        }
+      }
+    }
+    return true;
+  };
+  const platform::TBitmap Menu = wv::LoadImageFile("MEDIA/GFX/BlackBackGround.jpg");
+  const platform::TBitmap Field = wv::LoadImageFile("MEDIA/GFX/BlueBackGround.jpg");
+  ASSERT_FALSE(SameImage(Menu, Field));
+  platform::THeadlessApp App(1024, 768);
+  ASSERT_NE(App.CreateForm(wv::DuckForm), nullptr);
+  EXPECT_TRUE(SameImage(wv::SpriteEngine->Background, Menu));
+  wv::DuckForm->BuildField();
+  EXPECT_TRUE(SameImage(wv::SpriteEngine->Background, Field));
+  wv::DuckForm->ShowMenu();
+  EXPECT_TRUE(SameImage(wv::SpriteEngine->Background, Menu));
+}
+
 TEST_P(SceneTest, PlayfieldPaintShowsBarGroundAndShotBoxInDepthOrder) {
   Form().BuildField();
   App->Tick(2);
@@ -600,3 +639,29 @@ TEST_P(SceneTest, PlayfieldPaintShowsBarGroundAndShotBoxInDepthOrder) {
 }
 
 }  // namespace
+
+// Before the form's creation has made the engine, the scene and status-bar operations
+// do nothing. Each call runs in a child process, so a crash fails only its own case.
+TEST(SceneWithoutEngineDeathTest, OperationsDoNothing) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct TCase {
+    const char* Name;
+    void (wv::TDuckForm::*Operation)();
+  };
+  const TCase Cases[] = {
+      {"ShowMenu", &wv::TDuckForm::ShowMenu},   {"BuildField", &wv::TDuckForm::BuildField},
+      {"ShowShots", &wv::TDuckForm::ShowShots}, {"MakeGaugeSlots", &wv::TDuckForm::MakeGaugeSlots},
+      {"ShowScore", &wv::TDuckForm::ShowScore}, {"StartGame", &wv::TDuckForm::StartGame},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_EXIT(
+        {
+          platform::THeadlessApp App(1024, 768);
+          wv::TDuckForm Form;
+          (Form.*C.Operation)();
+          std::exit(wv::SpriteEngine == nullptr && Form.State == wv::gsNone ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
+}
