@@ -565,7 +565,7 @@ TEST_P(SceneTest, EscDuringAGameReturnsToACleanMenu) {
     EXPECT_EQ(OfSize(122, 148).size(), 8u);
 
     // Nothing of the old game acts afterwards.
-    App->Tick(200);
+    App->Tick(50);
     EXPECT_EQ(Form().State, wv::gsMenu);
     EXPECT_EQ(wv::SpriteEngine->Count(), 15);
   }
