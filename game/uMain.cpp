@@ -277,6 +277,7 @@ void TDuckForm::ShowShots() {
 }
 
 void TDuckForm::MakeGaugeSlots() {
+  if (!SpriteEngine || !Bar) return;
   for (int32_t I = 0; I < KillsRequired; ++I) {
     auto Slot = std::make_unique<TSprite>("MEDIA\\GFX\\GaugeKill.bmp", 31, 2);
     Slot->SetPosition(Bar->X + 180 + I * Slot->FrameWidth, Bar->Y + 50);
@@ -287,11 +288,14 @@ void TDuckForm::MakeGaugeSlots() {
 }
 
 void TDuckForm::PlaceKillMarker(int32_t Kill) {
+  if (!SpriteEngine || !Bar) return;
   AddSprite("MEDIA\\GFX\\LittleDuck.bmp", 31, 29, Bar->X + 150 + 31 * Kill, Bar->Y + 50, 6,
             idRoundMarker);
 }
 
-void TDuckForm::ShowScore() { ScoreText->SetText(std::to_string(Score)); }
+void TDuckForm::ShowScore() {
+  if (SpriteEngine) ScoreText->SetText(std::to_string(Score));
+}
 
 void TDuckForm::AddSign(uint8_t Kind, int32_t Top) {
   const TRect& A = SpriteEngine->Area;
@@ -302,6 +306,7 @@ void TDuckForm::AddSign(uint8_t Kind, int32_t Top) {
 // Rules
 
 void TDuckForm::StartGame() {
+  if (!SpriteEngine) return;
   if (IntroMusic->IsPlaying()) IntroMusic->Stop();
   Round = 0;
   Score = 0;

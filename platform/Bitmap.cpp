@@ -108,8 +108,8 @@ void ForEachPixel(TBitmap& Target, const TBitmap& Source, const TBlit& B, Op&& P
   for (int Y = B.Clip.Top; Y < B.Clip.Bottom; ++Y) {
     TPixel* Dest = Target.ScanLine(Y);
     if (B.Unscaled()) {
-      const TPixel* Src = Source.ScanLine(Y - B.DY + B.SY) + (B.SX - B.DX);
-      for (int X = B.Clip.Left; X < B.Clip.Right; ++X) PixelOp(Dest[X], Src[X]);
+      const TPixel* Src = Source.ScanLine(Y - B.DY + B.SY) + (B.Clip.Left - B.DX + B.SX);
+      for (int X = B.Clip.Left; X < B.Clip.Right; ++X) PixelOp(Dest[X], Src[X - B.Clip.Left]);
       continue;
     }
     const int SYp = B.SourceY(Y);

@@ -28,7 +28,7 @@ int ShowCursor(bool Show) {
 
 void ReportEventError(const char* What) { MessageBoxA(nullptr, What, "Wispvire", MB_OK); }
 
-TForm::TForm() = default;
+TForm::TForm() { Frame_.Canvas().BrushColor = Color; }
 TForm::~TForm() = default;
 
 void TForm::SetWidth(int Value) {

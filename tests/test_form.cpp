@@ -1,0 +1,204 @@
+// The main window as the program starts it: screen fit, cursor, debug keys, events
+// that come without an engine, and the failures that reach the player.
+#include <gtest/gtest.h>
+
+#include "Fixtures.h"
+#include "platform/AudioOutput.h"
+#include "platform/Dialogs.h"
+
+namespace {
+
+using namespace wv;
+using platform::THeadlessApp;
+
+struct TScreenSize {
+  int W;
+  int H;
+};
+
+class FormScreenTest : public ::testing::TestWithParam<TScreenSize> {};
+
+TEST_P(FormScreenTest, FormCoversTheScreenAndTheEngineAreaIsTheWholeScreen) {
+  wvtest::TempDirFixture Dir;
+  THeadlessApp App(GetParam().W, GetParam().H);
+  App.CreateForm(DuckForm);
+  ASSERT_NE(DuckForm, nullptr);
+  EXPECT_EQ(DuckForm->Left(), 0);
+  EXPECT_EQ(DuckForm->Top(), 0);
+  EXPECT_EQ(DuckForm->Width(), GetParam().W);
+  EXPECT_EQ(DuckForm->Height(), GetParam().H);
+  EXPECT_EQ(SpriteEngine->Area, (platform::TRect{0, 0, GetParam().W, GetParam().H}));
+  EXPECT_TRUE(DuckForm->DoubleBuffered);
+  EXPECT_EQ(DuckForm->Caption, "Wispvire");
+  EXPECT_LT(platform::ShowCursor(true), 0) << "the system cursor stays hidden";
+  platform::ShowCursor(false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, FormScreenTest,
+                         ::testing::Values(TScreenSize{1024, 768}, TScreenSize{1920, 1080},
+                                           TScreenSize{800, 600}));
+
+class FormTest : public ::testing::Test {
+ protected:
+  void SetUp() override { App.CreateForm(DuckForm); }
+  wvtest::TempDirFixture Dir;  // no MEDIA: every picture empty, every sound silent
+  THeadlessApp App{1024, 768};
+};
+
+TEST_F(FormTest, StartsInTheMenuWithCursorAndScoreTextThatSurviveKillAll) {
+  EXPECT_EQ(DuckForm->State, gsMenu);
+  ASSERT_NE(GameCursor, nullptr);
+  EXPECT_EQ(GameCursor->Id, MaxInt);
+  EXPECT_EQ(GameCursor->Z, 8);
+  EXPECT_FALSE(GameCursor->ShotActive);
+  SpriteEngine->KillAll();
+  EXPECT_EQ(SpriteEngine->Count(), 2);
+}
+
+TEST_F(FormTest, MouseMovePutsTheCursorsTopLeftCornerOnThePoint) {
+  App.MouseMove(300, 200);
+  EXPECT_EQ(GameCursor->X, 300);
+  EXPECT_EQ(GameCursor->Y, 200);
+  EXPECT_EQ(GameCursor->DestRect, (platform::TRect{300, 200, 316, 216}));
+}
+
+TEST_F(FormTest, DebugKeysToggleTheirDisplayAndTwiceRestoreIt) {
+  for (int Press = 1; Press <= 2; ++Press) {
+    App.KeyDown(platform::VK_F1);
+    App.KeyDown(platform::VK_F2);
+    App.KeyDown(platform::VK_F3);
+    const bool Toggled = Press == 1;
+    EXPECT_EQ(SpriteEngine->ShowFps, Toggled);
+    EXPECT_EQ(SpriteEngine->Transparent, !Toggled);
+    EXPECT_EQ(SpriteEngine->ShowBounds, Toggled);
+    EXPECT_EQ(GameCursor->Sheet.Transparent, !Toggled);
+  }
+}
+
+TEST_F(FormTest, DebugKeysWorkOnThePlayfieldToo) {
+  App.MouseDown(platform::TShiftState{.Left = true});
+  ASSERT_EQ(DuckForm->State, gsRoundIntro);
+  App.KeyDown(platform::VK_F3);
+  EXPECT_TRUE(SpriteEngine->ShowBounds);
+}
+
+TEST_F(FormTest, OtherKeysChangeNothing) {
+  for (uint16_t Key : {uint16_t('A'), uint16_t(13), uint16_t(115), uint16_t(0)}) {
+    App.KeyDown(Key);
+  }
+  EXPECT_EQ(DuckForm->State, gsMenu);
+  EXPECT_FALSE(SpriteEngine->ShowFps);
+  EXPECT_TRUE(SpriteEngine->Transparent);
+  EXPECT_FALSE(SpriteEngine->ShowBounds);
+  EXPECT_FALSE(App.Closed());
+}
+
+TEST_F(FormTest, FrameRateTextAppearsWithF1) {
+  App.Tick();
+  const platform::TBitmap Before = App.Screen();
+  App.KeyDown(platform::VK_F1);
+  App.Tick();
+  int Changed = 0;
+  for (int Y = 5; Y < 20; ++Y) {
+    for (int X = 5; X < 60; ++X) Changed += App.Screen().Pixel(X, Y) != Before.Pixel(X, Y);
+  }
+  EXPECT_GT(Changed, 20) << "\"FPS : 0\" is written at (5, 5)";
+}
+
+TEST_F(FormTest, EachTickMovesPurgesAndRequestsOnePaint) {
+  TSprite* Doomed = SpriteEngine->Add(std::make_unique<TSprite>());
+  Doomed->Kill();
+  const int32_t Before = SpriteEngine->Count();
+  DuckForm->Timer1Timer();
+  EXPECT_EQ(SpriteEngine->Count(), Before - 1);
+  EXPECT_TRUE(DuckForm->PaintRequested());
+}
+
+TEST(FormWithoutEngine, EventsDoNothing) {
+  wvtest::TempDirFixture Dir;
+  THeadlessApp App;
+  TDuckForm Form;  // never created: no engine
+  Form.Timer1Timer();
+  EXPECT_FALSE(Form.PaintRequested());
+  Form.FormPaint();
+  Form.FormMouseMove({}, 10, 10);
+  Form.FormMouseDown(platform::TMouseButton::mbLeft, platform::TShiftState{.Left = true}, 0, 0);
+  uint16_t Key = platform::VK_F1;
+  Form.FormKeyDown(Key, {});
+  EXPECT_EQ(Form.State, gsNone);
+  EXPECT_EQ(SpriteEngine, nullptr);
+}
+
+TEST(FormFailures, AudioDeviceThatCannotOpenIsReportedAndEndsTheProgramWithCode1) {
+  wvtest::TempDirFixture Dir;
+  THeadlessApp App;
+  platform::audio::SelectOutput(platform::audio::TOutputKind::Unavailable);
+  App.CreateForm(DuckForm);
+  EXPECT_EQ(DuckForm, nullptr);
+  EXPECT_EQ(SpriteEngine, nullptr) << "no scene of the game is shown";
+  EXPECT_EQ(App.ExitCode(), 1);
+  ASSERT_EQ(App.Messages().size(), 1u);
+  EXPECT_EQ(App.Messages()[0].Text, "Erreur : BASS_ERROR_DEVICE");
+  EXPECT_EQ(App.Messages()[0].Caption, "Erreur");
+}
+
+TEST(FormFailures, UnreadableCursorImageIsReportedAndEscStillQuits) {
+  wvtest::TempDirFixture Dir;
+  Dir.Write("MEDIA/GFX/Cursor.bmp", "BM this is no bitmap");
+  THeadlessApp App;
+  App.CreateForm(DuckForm);
+  ASSERT_EQ(App.Messages().size(), 1u);
+  EXPECT_EQ(App.Messages()[0].Caption, "Wispvire");
+  EXPECT_NE(App.Messages()[0].Text.find("Cursor.bmp"), std::string::npos);
+  EXPECT_EQ(SpriteEngine, nullptr) << "a start-up that cannot finish leaves no half-made game";
+  App.Tick(3);
+  App.KeyDown(platform::VK_ESCAPE);
+  EXPECT_TRUE(App.Closed());
+  EXPECT_EQ(App.ExitCode(), 0);
+}
+
+TEST(FormFailures, UnreadableBackgroundIsReportedAndTheGameGoesOn) {
+  wvtest::TempDirFixture Dir;
+  Dir.Write("MEDIA/GFX/BlueBackGround.jpg", std::string("\xFF\xD8\xFF\xE0 cut short", 14));
+  THeadlessApp App;
+  App.CreateForm(DuckForm);
+  App.MouseDown(platform::TShiftState{.Left = true});
+  ASSERT_EQ(App.Messages().size(), 1u);
+  EXPECT_EQ(App.Messages()[0].Caption, "Wispvire");
+  EXPECT_NE(App.Messages()[0].Text.find("BlueBackGround.jpg"), std::string::npos);
+  // The game did not start: the menu's state stays and the loop goes on.
+  App.Tick(5);
+  ASSERT_NE(DuckForm, nullptr);
+  EXPECT_EQ(DuckForm->State, gsMenu);
+  App.KeyDown(platform::VK_ESCAPE);
+  EXPECT_TRUE(App.Closed());
+}
+
+TEST(FormFailures, UnsupportedImageFormatShowsTheFormatMessage) {
+  wvtest::TempDirFixture Dir;
+  THeadlessApp App;
+  App.CreateForm(DuckForm);
+  Dir.Write("MEDIA/GFX/Picture.png", "png");
+  SpriteEngine->LoadBackground("MEDIA/GFX/Picture.png");
+  ASSERT_EQ(App.Messages().size(), 1u);
+  EXPECT_EQ(App.Messages()[0].Text, "Format non supporté !");
+  EXPECT_EQ(App.Messages()[0].Caption, "Erreur Format");
+  EXPECT_TRUE(SpriteEngine->HasBackground);
+  EXPECT_TRUE(SpriteEngine->Background.Empty());
+}
+
+TEST(FormLifetime, ClosingFreesEveryStreamAndSprite) {
+  wvtest::TempDirFixture Dir;
+  const size_t Baseline = platform::audio::OpenStreamCount();
+  THeadlessApp App;
+  App.CreateForm(DuckForm);
+  App.MouseDown(platform::TShiftState{.Right = true});
+  App.Tick(10);
+  App.KeyDown(platform::VK_ESCAPE);
+  App.KeyDown(platform::VK_ESCAPE);
+  EXPECT_TRUE(App.Closed());
+  EXPECT_EQ(SpriteEngine, nullptr);
+  EXPECT_EQ(platform::audio::OpenStreamCount(), Baseline);
+}
+
+}  // namespace
