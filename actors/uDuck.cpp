@@ -34,14 +34,20 @@ constexpr TKindRow kKinds[] = {
     {"MEDIA\\GFX\\BrownDuck.bmp", 10, 5, 100},
 };
 
-bool IsKnownKind(uint8_t Kind) { return Kind < std::size(kKinds); }
+bool IsKnownKind(uint8_t Kind) {
+  return Kind < std::size(kKinds);
+}
 
 // An unknown kind gets the plain sprite's empty sheet and no frame size.
 TBitmap SheetOf(uint8_t Kind) {
   return IsKnownKind(Kind) ? LoadImageFile(kKinds[Kind].Sheet) : TBitmap();
 }
-int32_t FrameWidthOf(uint8_t Kind) { return IsKnownKind(Kind) ? kFrameWidth : 0; }
-int32_t FrameHeightOf(uint8_t Kind) { return IsKnownKind(Kind) ? kFrameHeight : 0; }
+int32_t FrameWidthOf(uint8_t Kind) {
+  return IsKnownKind(Kind) ? kFrameWidth : 0;
+}
+int32_t FrameHeightOf(uint8_t Kind) {
+  return IsKnownKind(Kind) ? kFrameHeight : 0;
+}
 
 enum class TPose : uint8_t { Flight, Hit, Fall };
 

@@ -126,8 +126,8 @@ TEST_F(DuckTest, KindsSetSpeedPointsEscapeAndAHiddenPointsTextKeptByTheDuck) {
   };
   const uint32_t Seed = 987654321;
   const int32_t BlueEscape = TLocalRandom{Seed}.Next(5) + 10;
-  for (const TCase& C : {TCase{dkBlue, 7, 50, BlueEscape}, TCase{dkBlack, 8, 75, 10},
-                         TCase{dkBrown, 10, 100, 5}}) {
+  for (const TCase& C :
+       {TCase{dkBlue, 7, 50, BlueEscape}, TCase{dkBlack, 8, 75, 10}, TCase{dkBrown, 10, 100, 5}}) {
     SCOPED_TRACE(int(C.Kind));
     RandSeed = Seed;
     TDuck Duck(C.Kind, 120, 340);
@@ -169,7 +169,9 @@ TEST_F(DuckTest, BlueDrawsItsEscapeBeforeReseedingThenPicksADirectionFromTheNewS
   const uint8_t Picks[8] = {dirUp,    dirUp,      dirDown,   dirLeft,
                             dirRight, dirUpRight, dirUpLeft, dirDownRight};
   EXPECT_EQ(First.Direction, Picks[Draw]);
-  if (Draw == 0) EXPECT_EQ(First.DX | First.DY, 0);
+  if (Draw == 0) {
+    EXPECT_EQ(First.DX | First.DY, 0);  // the defaults: no motion
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -198,8 +200,7 @@ TEST_F(DuckTest, DirectionTableGivesStepFramesAndAnimationForEveryKind) {
   for (const TKind& K : {TKind{dkBlue, 7, 5}, TKind{dkBlack, 8, 6}, TKind{dkBrown, 10, 7}}) {
     TDuck* Duck = AddDuck(K.Kind);
     for (const TRow& R : Rows) {
-      SCOPED_TRACE("kind " + std::to_string(K.Kind) + " direction " +
-                   std::to_string(R.Direction));
+      SCOPED_TRACE("kind " + std::to_string(K.Kind) + " direction " + std::to_string(R.Direction));
       Duck->SetDirection(dirUpRight);
       Duck->AnimCounter = 3;
       const float HeadingBefore = Duck->Angle;
@@ -244,20 +245,20 @@ TEST_F(DuckTest, EdgeReactionsFollowTheZoneFoundByThePreviousMove) {
     int32_t AirTimeGain;
   };
   const TRow Rows[] = {
-      {edTop, dirUp, 0, dirDown, 1},         {edTop, dirUpLeft, 1, dirDownRight, 1},
-      {edTop, dirUp, 2, dirDownLeft, 1},     {edTop, dirShotA, 3, dirRight, 1},
-      {edTop, dirEscape, -1, dirEscape, 0},  {edBottom, dirDown, -1, dirUp, 0},
-      {edBottom, dirShotB, -1, dirUp, 0},    {edLeft, dirLeft, 0, dirUp, 0},
-      {edLeft, dirLeft, 1, dirDown, 0},      {edLeft, dirUpLeft, 2, dirRight, 0},
-      {edLeft, dirEscape, 3, dirUpRight, 0}, {edRight, dirRight, 0, dirUp, 0},
-      {edRight, dirRight, 1, dirDown, 0},    {edRight, dirDownRight, 2, dirLeft, 0},
+      {edTop, dirUp, 0, dirDown, 1},          {edTop, dirUpLeft, 1, dirDownRight, 1},
+      {edTop, dirUp, 2, dirDownLeft, 1},      {edTop, dirShotA, 3, dirRight, 1},
+      {edTop, dirEscape, -1, dirEscape, 0},   {edBottom, dirDown, -1, dirUp, 0},
+      {edBottom, dirShotB, -1, dirUp, 0},     {edLeft, dirLeft, 0, dirUp, 0},
+      {edLeft, dirLeft, 1, dirDown, 0},       {edLeft, dirUpLeft, 2, dirRight, 0},
+      {edLeft, dirEscape, 3, dirUpRight, 0},  {edRight, dirRight, 0, dirUp, 0},
+      {edRight, dirRight, 1, dirDown, 0},     {edRight, dirDownRight, 2, dirLeft, 0},
       {edRight, dirFalling, 3, dirUpLeft, 0}, {edInside, dirShotA, -1, dirShotA, 0},
-      {edInside, dirShotB, -1, dirShotB, 0}, {edInside, dirFalling, -1, dirFalling, 0},
+      {edInside, dirShotB, -1, dirShotB, 0},  {edInside, dirFalling, -1, dirFalling, 0},
   };
   TDuck* Duck = AddDuck();
   for (const TRow& R : Rows) {
-    SCOPED_TRACE("edge " + std::to_string(R.Edge) + " from " + std::to_string(R.From) +
-                 " draw " + std::to_string(R.Draw));
+    SCOPED_TRACE("edge " + std::to_string(R.Edge) + " from " + std::to_string(R.From) + " draw " +
+                 std::to_string(R.Draw));
     Duck->SetDirection(R.From);
     Duck->Edge = R.Edge;
     Duck->AirTime = 2;
@@ -291,8 +292,8 @@ TEST_F(DuckTest, InsideMovesCountTowardsAirTimeEveryThirtyOne) {
 }
 
 TEST_F(DuckTest, MissingWingBeatSoundMakesAnInsideDuckDrawOnEveryMove) {
-  const uint8_t Picks[8] = {0, dirUp, dirDown, dirLeft, dirRight, dirUpRight, dirUpLeft,
-                            dirDownRight};
+  const uint8_t Picks[8] = {0,        dirUp,      dirDown,   dirLeft,
+                            dirRight, dirUpRight, dirUpLeft, dirDownRight};
   TDuck* Duck = AddDuck();
   for (int Move = 0; Move < 40; ++Move) {
     SCOPED_TRACE(Move);
@@ -309,8 +310,7 @@ TEST_F(DuckTest, MissingWingBeatSoundMakesAnInsideDuckDrawOnEveryMove) {
 
 TEST_F(DuckTest, InsideDuckTurnsOnlyOnceItsWingBeatSoundHasEnded) {
   Dir.Write("MEDIA/SND/CanardVole.mp3", SilentMp3(10));  // 261 ms
-  ASSERT_NEAR(platform::audio::DecodedSeconds("MEDIA/SND/CanardVole.mp3").value_or(0), 0.261,
-              0.03);
+  ASSERT_NEAR(platform::audio::DecodedSeconds("MEDIA/SND/CanardVole.mp3").value_or(0), 0.261, 0.03);
   TDuck* Duck = AddDuck(dkBlue, 300, 300);
   Duck->SetDirection(dirRight);
   ASSERT_TRUE(Duck->Sound->IsPlaying());
@@ -384,7 +384,7 @@ TEST_F(DuckTest, HitScoresPointsLoweredByAirTime) {
   };
   const TRow Rows[] = {
       {75, 0, 75, " 75 "}, {75, 1, 67, " 67 "},  // 7.5 rounds to 8
-      {75, 3, 51, " 51 "}, {50, 3, 35, " 35 "},  {100, 10, 0, " 0 "},
+      {75, 3, 51, " 51 "}, {50, 3, 35, " 35 "}, {100, 10, 0, " 0 "},
       {100, 11, 5, " 5 "}, {5, 4, 5, " 5 "},     // 0.5 rounds to 0
       {35, 3, 23, " 23 "}, {25, 1, 23, " 23 "},  // 2.5 rounds to 2
   };
@@ -421,9 +421,8 @@ TEST_F(DuckTest, HitNeedsALiveShotOverTheDuck) {
 
 TEST_F(DuckTest, HitPoseDependsOnTheDirectionItInterrupts) {
   const std::pair<uint8_t, uint8_t> Cases[] = {
-      {dirRight, dirShotA},  {dirUpRight, dirShotA}, {dirDownRight, dirShotB},
-      {dirLeft, dirShotB},   {dirUp, dirShotB},      {dirShotA, dirShotB},
-      {dirFalling, dirShotB}};
+      {dirRight, dirShotA}, {dirUpRight, dirShotA}, {dirDownRight, dirShotB}, {dirLeft, dirShotB},
+      {dirUp, dirShotB},    {dirShotA, dirShotB},   {dirFalling, dirShotB}};
   TDuck* Duck = AddDuck();
   for (const auto& [From, To] : Cases) {
     Duck->SetDirection(From);
