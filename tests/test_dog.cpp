@@ -228,8 +228,11 @@ TEST_F(DogTest, WalkInWalksSniffsJumpsAndCallsNextStepOnce) {
     }
     EXPECT_EQ(DrawnIn(Trace, dsSniff), Sniff);
     for (const TTick& T : Trace) {
-      if (T.StateBefore == dsSniff) ASSERT_EQ(T.XAfter, StopX);
-      if (T.StateBefore == dsSniff && T.StateAfter == dsJump) EXPECT_TRUE(T.SoundStopped);
+      if (T.StateBefore != dsSniff) continue;
+      ASSERT_EQ(T.XAfter, StopX);
+      if (T.StateAfter == dsJump) {
+        EXPECT_TRUE(T.SoundStopped);
+      }
     }
 
     // Jump: five pixels up a Move; 20 drawings, then hidden on the next Move; dead on
@@ -242,12 +245,15 @@ TEST_F(DogTest, WalkInWalksSniffsJumpsAndCallsNextStepOnce) {
       ASSERT_EQ(T.YAfter, T.YBefore - 5);
       ASSERT_EQ(T.XAfter, StopX);
       if (!T.Visible && Hidden == 0) Hidden = I;
-      if (!T.Visible) ASSERT_EQ(T.Dead, T.SoundStopped) << "tick " << I;
+      if (!T.Visible) {
+        ASSERT_EQ(T.Dead, T.SoundStopped) << "tick " << I;
+      }
     }
     ASSERT_GT(Hidden, 0u);
     EXPECT_EQ(Trace[Hidden - 1].Drawn, 8);
-    if (C.JumpWaits == 0) EXPECT_EQ(Hidden, Trace.size() - 1);
-    if (C.JumpWaits > 0) {
+    if (C.JumpWaits == 0) {
+      EXPECT_EQ(Hidden, Trace.size() - 1);
+    } else {
       const size_t JumpStart = Hidden - 20;
       EXPECT_NEAR(double(Trace.size() - JumpStart), TicksOf(C.JumpWaits), 2.0);
     }
