@@ -26,6 +26,8 @@ int ShowCursor(bool Show) {
   return CursorShowCount;
 }
 
+bool SystemCursorHidden() { return CursorShowCount < 0; }
+
 void ReportEventError(const char* What) { MessageBoxA(nullptr, What, "Wispvire", MB_OK); }
 
 TForm::TForm() { Frame_.Canvas().BrushColor = Color; }

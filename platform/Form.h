@@ -96,8 +96,10 @@ class TForm {
 int ScreenWidth();
 int ScreenHeight();
 
-// Hides or shows the system's mouse cursor over the form.
+// Hides or shows the system's mouse cursor over the form; calls count, so each hide
+// needs a show. Returns the new count: the cursor shows while it is 0 or more.
 int ShowCursor(bool Show);
+bool SystemCursorHidden();
 
 // Runs an event handler. A std::exception that leaves it (an unreadable media file,
 // say) is shown in a message box titled "Wispvire" and the program goes on; THalt

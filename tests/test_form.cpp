@@ -30,8 +30,7 @@ TEST_P(FormScreenTest, FormCoversTheScreenAndTheEngineAreaIsTheWholeScreen) {
   EXPECT_EQ(SpriteEngine->Area, (platform::TRect{0, 0, GetParam().W, GetParam().H}));
   EXPECT_TRUE(DuckForm->DoubleBuffered);
   EXPECT_EQ(DuckForm->Caption, "Wispvire");
-  EXPECT_LT(platform::ShowCursor(true), 0) << "the system cursor stays hidden";
-  platform::ShowCursor(false);
+  EXPECT_TRUE(platform::SystemCursorHidden());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, FormScreenTest,
