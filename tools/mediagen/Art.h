@@ -32,4 +32,10 @@ std::vector<Sheet> MakeTitleLetters();
 enum class Plumage { Blue, Black, Brown };
 void DrawLimpDuck(Layer& L, Pt Neck, bool HangsLeft, Plumage Kind);
 
+// The application icon, Size x Size pixels (at least 32).
+Image MakeIcon(int Size);
+// Writes the icon into a hicolor theme tree: <Dir>/<N>x<N>/apps/wispvire.png for every
+// installed size, and <Dir>/scalable/apps/wispvire.svg.
+void WriteIcons(const std::string& HicolorDir);
+
 }  // namespace mediagen

@@ -1,6 +1,7 @@
 // mediagen: draws every picture and synthesises every sound of Wispvire.
-//   mediagen <out>/MEDIA [--contact-sheet <file.png>]
-// writes <out>/MEDIA/GFX/* and <out>/MEDIA/SND/*; the same source gives the same bytes.
+//   mediagen <out>/MEDIA [--contact-sheet <file.png>] [--icons <hicolor folder>]
+// writes <out>/MEDIA/GFX/* and <out>/MEDIA/SND/*, and the desktop icon in every size;
+// the same source gives the same bytes.
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -22,6 +23,7 @@ namespace {
 struct Options {
   std::string MediaDir;
   std::string ContactSheet;
+  std::string IconDir;
 };
 
 bool ParseArgs(int Argc, char** Argv, Options& Out) {
@@ -29,12 +31,14 @@ bool ParseArgs(int Argc, char** Argv, Options& Out) {
     const std::string Arg = Argv[I];
     if (Arg == "--contact-sheet" && I + 1 < Argc)
       Out.ContactSheet = Argv[++I];
+    else if (Arg == "--icons" && I + 1 < Argc)
+      Out.IconDir = Argv[++I];
     else if (!Arg.empty() && Arg[0] != '-' && Out.MediaDir.empty())
       Out.MediaDir = Arg;
     else
       return false;
   }
-  return !Out.MediaDir.empty() || !Out.ContactSheet.empty();
+  return !Out.MediaDir.empty() || !Out.ContactSheet.empty() || !Out.IconDir.empty();
 }
 
 std::vector<Sheet> AllSheets() {
@@ -64,7 +68,8 @@ void WriteSounds(const fs::path& Snd) {
 int main(int Argc, char** Argv) {
   Options Opts;
   if (!ParseArgs(Argc, Argv, Opts)) {
-    std::cerr << "usage: mediagen <MEDIA folder> [--contact-sheet <file.png>]\n";
+    std::cerr << "usage: mediagen <MEDIA folder> [--contact-sheet <file.png>]"
+                 " [--icons <hicolor folder>]\n";
     return 2;
   }
   try {
@@ -74,6 +79,7 @@ int main(int Argc, char** Argv) {
       WriteSounds(fs::path(Opts.MediaDir) / "SND");
     }
     if (!Opts.ContactSheet.empty()) WriteContactSheet(Opts.ContactSheet, Sheets);
+    if (!Opts.IconDir.empty()) WriteIcons(Opts.IconDir);
   } catch (const std::exception& E) {
     std::cerr << "mediagen: " << E.what() << "\n";
     return 1;
