@@ -5,7 +5,7 @@ ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps configure build run test test-asan bench clean
+.PHONY: deps configure build run test test-asan bench clean install package
 
 deps:
 	@bash scripts/deps.sh
@@ -33,6 +33,16 @@ test-asan: deps $(ASAN_BUILD)/build.ninja
 
 bench: build
 	$(BUILD)/bench/wispvire_bench
+
+# Copies an existing build into PREFIX (default /usr/local), below DESTDIR if set;
+# run `make build` first, so that `sudo make install` builds nothing as root.
+install:
+	@test -f $(BUILD)/cmake_install.cmake || { echo "no build in $(BUILD): run 'make build' first"; exit 1; }
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) $(if $(PREFIX),--prefix "$(PREFIX)")
+
+# Builds, then makes $(BUILD)/wispvire_<version>_<arch>.deb.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
