@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/Blit.h"
 #include "platform/Font.h"
 
 namespace platform {
@@ -126,9 +127,51 @@ inline uint32_t Mul255(uint32_t A, uint32_t B) {
   return (T + (T >> 8)) >> 8;
 }
 
+// True when every visited destination pixel has its source inside Source: the stretch
+// can then run without a per-pixel test.
+bool StretchWithinSource(const TBlit& B, const TBitmap& Source) {
+  const int X0 = B.SourceX(B.Clip.Left), X1 = B.SourceX(B.Clip.Right - 1);
+  const int Y0 = B.SourceY(B.Clip.Top), Y1 = B.SourceY(B.Clip.Bottom - 1);
+  return X0 >= 0 && Y0 >= 0 && X1 < Source.Width() && Y1 < Source.Height();
+}
+
+// Nearest-neighbour stretch: every source row is widened once into a cached row, which is
+// then streamed to each destination row that shows it.
+void Stretch(TBitmap& Target, const TBitmap& Source, const TBlit& B) {
+  const int Width = B.Clip.Width();
+  thread_local std::vector<int> XMap;
+  thread_local std::vector<TPixel> Row;
+  XMap.resize(size_t(Width));
+  Row.resize(size_t(Width));
+  for (int X = 0; X < Width; ++X) XMap[size_t(X)] = B.SourceX(B.Clip.Left + X);
+  int RowSource = -1;
+  for (int Y = B.Clip.Top; Y < B.Clip.Bottom; ++Y) {
+    const int SYp = B.SourceY(Y);
+    if (SYp != RowSource) {
+      const TPixel* Src = Source.ScanLine(SYp);
+      for (int X = 0; X < Width; ++X) Row[size_t(X)] = Src[XMap[size_t(X)]];
+      RowSource = SYp;
+    }
+    blit::StreamRow(Target.ScanLine(Y) + B.Clip.Left, Row.data(), Width);
+  }
+  blit::StreamFence();
+}
+
+// Calls RowOp(dest, source, count) for every row of an unscaled blit.
+template <class Op>
+void ForEachRow(TBitmap& Target, const TBitmap& Source, const TBlit& B, Op&& RowOp) {
+  const int Width = B.Clip.Width();
+  for (int Y = B.Clip.Top; Y < B.Clip.Bottom; ++Y) {
+    RowOp(Target.ScanLine(Y) + B.Clip.Left,
+          Source.ScanLine(Y - B.DY + B.SY) + (B.Clip.Left - B.DX + B.SX), Width);
+  }
+}
+
 }  // namespace
 
-TRect TCanvas::ClipRect() const { return TRect{0, 0, Target_.Width(), Target_.Height()}; }
+TRect TCanvas::ClipRect() const {
+  return TRect{0, 0, Target_.Width(), Target_.Height()};
+}
 
 void TCanvas::FillRect(const TRect& R) {
   TRect Area;
@@ -140,7 +183,8 @@ void TCanvas::FillRect(const TRect& R) {
 }
 
 void TCanvas::CopyRect(const TRect& Dest, const TBitmap& Source, const TRect& SrcRect) {
-  TBlit B{Dest.Left, Dest.Top, Dest.Width(), Dest.Height(), SrcRect.Left, SrcRect.Top,
+  TBlit B{Dest.Left,       Dest.Top,         Dest.Width(),
+          Dest.Height(),   SrcRect.Left,     SrcRect.Top,
           SrcRect.Width(), SrcRect.Height(), {}};
   if (!B.Prepare(Target_, Source)) return;
   if (B.Unscaled()) {
@@ -151,6 +195,10 @@ void TCanvas::CopyRect(const TRect& Dest, const TBitmap& Source, const TRect& Sr
     }
     return;
   }
+  if (StretchWithinSource(B, Source)) {
+    Stretch(Target_, Source, B);
+    return;
+  }
   ForEachPixel(Target_, Source, B, [](TPixel& D, TPixel S) { D = S; });
 }
 
@@ -158,9 +206,13 @@ void TCanvas::StretchDraw(const TRect& Dest, const TBitmap& Source) {
   CopyRect(Dest, Source, TRect{0, 0, Source.Width(), Source.Height()});
 }
 
-int TCanvas::TextWidth(const std::string& Text) const { return font::Measure(Text).Width; }
+int TCanvas::TextWidth(const std::string& Text) const {
+  return font::Measure(Text).Width;
+}
 
-int TCanvas::TextHeight(const std::string& Text) const { return font::Measure(Text).Height; }
+int TCanvas::TextHeight(const std::string& Text) const {
+  return font::Measure(Text).Height;
+}
 
 void TCanvas::TextOut(int X, int Y, const std::string& Text) {
   font::TTextSize Size;
@@ -210,6 +262,11 @@ void TCanvas::TransparentBlt(int DX, int DY, int DW, int DH, const TBitmap& Sour
   TBlit B{DX, DY, DW, DH, SX, SY, SW, SH, {}};
   if (!B.Prepare(Target_, Source)) return;
   const TPixel KeyRgb = ColorToPixel(Key) & 0x00FFFFFFu;
+  if (B.Unscaled()) {
+    ForEachRow(Target_, Source, B,
+               [KeyRgb](TPixel* D, const TPixel* S, int N) { blit::KeyRow(D, S, N, KeyRgb); });
+    return;
+  }
   ForEachPixel(Target_, Source, B, [KeyRgb](TPixel& D, TPixel S) {
     if ((S & 0x00FFFFFFu) != KeyRgb) D = S;
   });
@@ -221,6 +278,13 @@ void TCanvas::AlphaBlend(int DX, int DY, int DW, int DH, const TBitmap& Source, 
   if (!B.Prepare(Target_, Source)) return;
   const uint32_t K = Blend.SourceConstantAlpha;
   const bool PerPixel = Blend.AlphaFormat == 1;
+  if (B.Unscaled()) {
+    if (K == 0) return;  // nothing of the source shows: A = 0 and S * k = 0
+    ForEachRow(Target_, Source, B, [K, PerPixel](TPixel* D, const TPixel* S, int N) {
+      blit::BlendRow(D, S, N, K, PerPixel);
+    });
+    return;
+  }
   ForEachPixel(Target_, Source, B, [K, PerPixel](TPixel& D, TPixel S) {
     if (S == 0 && PerPixel) return;  // a cleared key pixel leaves the destination as it is
     const uint32_t A = PerPixel ? Mul255(S >> 24, K) : K;
