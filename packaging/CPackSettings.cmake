@@ -5,9 +5,9 @@ set(CPACK_PACKAGE_VENDOR "The Wispvire developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "full-screen duck shooting gallery")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Ducks take off from the grass and fly about the screen; you aim with the mouse and have\n"
-    "three shots per wave. A hunting dog walks in at the start of each round, and after each\n"
-    "wave shows the ducks you shot, or laughs. Every round asks for more hits.")
+    "Ducks take off from the grass and fly about the screen, and you aim with the mouse\n"
+    "with three shots per wave. A hunting dog walks in at the start of each round, and after\n"
+    "each wave shows the ducks you shot, or laughs. Every round asks for more hits.")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
