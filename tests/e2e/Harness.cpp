@@ -1,0 +1,385 @@
+#include "Harness.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace e2e {
+
+namespace {
+
+void Sleep(Ms Duration) { std::this_thread::sleep_for(Duration); }
+
+// ---- PNG ----
+
+void PutBigEndian(std::string& Out, uint32_t V) {
+  for (int Shift = 24; Shift >= 0; Shift -= 8) Out.push_back(char((V >> Shift) & 0xFF));
+}
+
+void PutChunk(std::ofstream& File, const char* Type, const std::string& Data) {
+  std::string Chunk;
+  PutBigEndian(Chunk, uint32_t(Data.size()));
+  Chunk += Type;
+  Chunk += Data;
+  const uLong Crc = crc32(0, reinterpret_cast<const Bytef*>(Chunk.data() + 4),
+                          uInt(Chunk.size() - 4));
+  PutBigEndian(Chunk, uint32_t(Crc));
+  File.write(Chunk.data(), std::streamsize(Chunk.size()));
+}
+
+// ---- X ----
+
+int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+std::string WindowTitle(Display* D, Window W) {
+  const Atom NetName = XInternAtom(D, "_NET_WM_NAME", False);
+  const Atom Utf8 = XInternAtom(D, "UTF8_STRING", False);
+  Atom Type = 0;
+  int Format = 0;
+  unsigned long Count = 0, After = 0;
+  unsigned char* Data = nullptr;
+  std::string Title;
+  if (XGetWindowProperty(D, W, NetName, 0, 256, False, Utf8, &Type, &Format, &Count, &After,
+                         &Data) == Success &&
+      Data != nullptr) {
+    Title.assign(reinterpret_cast<char*>(Data), Count);
+  }
+  if (Data) XFree(Data);
+  if (!Title.empty()) return Title;
+  char* Name = nullptr;
+  if (XFetchName(D, W, &Name) && Name != nullptr) {
+    Title = Name;
+    XFree(Name);
+  }
+  return Title;
+}
+
+void CollectTitles(Display* D, Window W, std::vector<std::string>& Out) {
+  XWindowAttributes A;
+  if (XGetWindowAttributes(D, W, &A) && A.map_state == IsViewable) {
+    const std::string Title = WindowTitle(D, W);
+    if (!Title.empty()) Out.push_back(Title);
+  }
+  Window Root = 0, Parent = 0;
+  Window* Children = nullptr;
+  unsigned Count = 0;
+  if (!XQueryTree(D, W, &Root, &Parent, &Children, &Count)) return;
+  for (unsigned I = 0; I < Count; ++I) CollectTitles(D, Children[I], Out);
+  if (Children) XFree(Children);
+}
+
+std::string MakeTempDir() {
+  std::string Pattern = (std::filesystem::temp_directory_path() / "wispvire-e2e-XXXXXX").string();
+  if (mkdtemp(Pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  return Pattern;
+}
+
+std::string ReadFile(const std::string& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  std::stringstream S;
+  S << In.rdbuf();
+  return S.str();
+}
+
+}  // namespace
+
+bool SavePng(const Image& Picture, const std::string& Path) {
+  if (Picture.Empty()) return false;
+  std::string Raw;
+  Raw.reserve(size_t(Picture.Height) * (size_t(Picture.Width) * 3 + 1));
+  for (int Y = 0; Y < Picture.Height; ++Y) {
+    Raw.push_back(0);  // no filter
+    for (int X = 0; X < Picture.Width; ++X) {
+      const uint32_t P = Picture.At(X, Y);
+      Raw.push_back(char(P >> 16));
+      Raw.push_back(char(P >> 8));
+      Raw.push_back(char(P));
+    }
+  }
+  uLongf Packed = compressBound(uLong(Raw.size()));
+  std::string Deflated(Packed, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(Deflated.data()), &Packed,
+                reinterpret_cast<const Bytef*>(Raw.data()), uLong(Raw.size()), 6) != Z_OK) {
+    return false;
+  }
+  Deflated.resize(Packed);
+  std::string Header;
+  PutBigEndian(Header, uint32_t(Picture.Width));
+  PutBigEndian(Header, uint32_t(Picture.Height));
+  Header += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB, no interlace
+  std::ofstream File(Path, std::ios::binary);
+  File.write("\x89PNG\r\n\x1a\n", 8);
+  PutChunk(File, "IHDR", Header);
+  PutChunk(File, "IDAT", Deflated);
+  PutChunk(File, "IEND", "");
+  return bool(File);
+}
+
+// ---------------------------------------------------------------------------
+// Child
+
+Child::Child(const std::vector<std::string>& Argv, const std::vector<std::string>& Env,
+             const std::string& Dir, const std::string& LogPath, int PassFd) {
+  // Everything the child needs is prepared before the fork.
+  std::vector<char*> Args;
+  for (const std::string& A : Argv) Args.push_back(const_cast<char*>(A.c_str()));
+  Args.push_back(nullptr);
+  std::vector<std::string> EnvStrings;
+  for (char** E = environ; *E != nullptr; ++E) {
+    const std::string Entry = *E;
+    const std::string Name = Entry.substr(0, Entry.find('='));
+    bool Overridden = false;
+    for (const std::string& O : Env) Overridden |= O.substr(0, O.find('=')) == Name;
+    if (!Overridden) EnvStrings.push_back(Entry);
+  }
+  EnvStrings.insert(EnvStrings.end(), Env.begin(), Env.end());
+  std::vector<char*> Envp;
+  for (const std::string& E : EnvStrings) Envp.push_back(const_cast<char*>(E.c_str()));
+  Envp.push_back(nullptr);
+  const pid_t Parent = getpid();
+  const int Log = open(LogPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+
+  Pid_ = fork();
+  if (Pid_ < 0) throw std::runtime_error("fork failed");
+  if (Pid_ == 0) {
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != Parent) _exit(127);
+    if (chdir(Dir.c_str()) != 0) _exit(127);
+    const int Null = open("/dev/null", O_RDONLY);
+    if (Null >= 0) dup2(Null, 0);
+    if (Log >= 0) {
+      dup2(Log, 1);
+      dup2(Log, 2);
+    }
+    if (PassFd == 3) fcntl(3, F_SETFD, 0);
+    if (PassFd >= 0 && PassFd != 3) dup2(PassFd, 3);
+    execve(Args[0], Args.data(), Envp.data());
+    _exit(127);
+  }
+  setpgid(Pid_, Pid_);
+  if (Log >= 0) close(Log);
+}
+
+Child::~Child() { Stop(); }
+
+bool Child::Running() {
+  if (Status_) return false;
+  int WaitStatus = 0;
+  if (waitpid(Pid_, &WaitStatus, WNOHANG) == Pid_) {
+    Status_ = WIFEXITED(WaitStatus) ? WEXITSTATUS(WaitStatus) : 128 + WTERMSIG(WaitStatus);
+    kill(-Pid_, SIGKILL);  // anything the child left behind in its group
+    return false;
+  }
+  return true;
+}
+
+std::optional<int> Child::WaitExit(Ms Timeout) {
+  const auto Deadline = Clock::now() + Timeout;
+  while (Running()) {
+    if (Clock::now() >= Deadline) return std::nullopt;
+    Sleep(Ms(5));
+  }
+  return Status_;
+}
+
+void Child::Stop() {
+  if (!Running()) return;
+  kill(-Pid_, SIGTERM);
+  if (WaitExit(Ms(2000))) return;
+  kill(-Pid_, SIGKILL);
+  WaitExit(Ms(5000));
+}
+
+// ---------------------------------------------------------------------------
+// Session
+
+Session::Session(const SessionOptions& Options) : Options_(Options), TempDir_(MakeTempDir()) {
+  XSetErrorHandler(&IgnoreXErrors);
+  StartServer();
+}
+
+Session::~Session() {
+  Game_.reset();
+  if (Display_) XCloseDisplay(Display_);
+  Server_.reset();
+  std::error_code Ignored;
+  std::filesystem::remove_all(TempDir_, Ignored);
+}
+
+void Session::StartServer() {
+  // Xvfb picks a free display number itself and writes it to the pipe once it listens.
+  int Pipe[2];
+  if (pipe2(Pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+  const std::string Screen =
+      std::to_string(Options_.Width) + "x" + std::to_string(Options_.Height) + "x24";
+  Server_ = std::make_unique<Child>(
+      std::vector<std::string>{WV_E2E_XVFB, "-displayfd", "3", "-screen", "0", Screen,
+                               "-nolisten", "tcp", "-noreset"},
+      std::vector<std::string>{}, "/", TempDir_ + "/xvfb.log", Pipe[1]);
+  close(Pipe[1]);
+  std::string Number;
+  const auto Deadline = Clock::now() + Ms(15000);
+  while (Number.find('\n') == std::string::npos && Clock::now() < Deadline) {
+    pollfd P{Pipe[0], POLLIN, 0};
+    if (poll(&P, 1, 100) <= 0) continue;
+    char Buffer[16];
+    const ssize_t Got = read(Pipe[0], Buffer, sizeof Buffer);
+    if (Got <= 0) break;
+    Number.append(Buffer, size_t(Got));
+  }
+  close(Pipe[0]);
+  if (Number.find('\n') == std::string::npos) throw std::runtime_error("Xvfb did not start");
+  DisplayNumber_ = std::stoi(Number);
+  const std::string Name = ":" + std::to_string(DisplayNumber_);
+  while (Display_ == nullptr && Clock::now() < Deadline) {
+    Display_ = XOpenDisplay(Name.c_str());
+    if (Display_ == nullptr) Sleep(Ms(20));
+  }
+  if (Display_ == nullptr) throw std::runtime_error("cannot connect to Xvfb " + Name);
+}
+
+void Session::LaunchGame() {
+  const std::string Game = WV_E2E_GAME;
+  const std::string Dir = std::filesystem::path(Game).parent_path().string();
+  std::vector<std::string> Env = {"DISPLAY=:" + std::to_string(DisplayNumber_),
+                                  "SDL_AUDIODRIVER=" + Options_.AudioDriver,
+                                  "SDL_DISKAUDIOFILE=" + TempDir_ + "/audio.raw",
+                                  "SDL_VIDEODRIVER=x11"};
+  LaunchedAt_ = Clock::now();
+  Game_ = std::make_unique<Child>(std::vector<std::string>{Game}, Env, Dir,
+                                  TempDir_ + "/game.log");
+}
+
+std::optional<int> Session::WaitGameExit(Ms Timeout) {
+  if (!Game_) return std::nullopt;
+  return Game_->WaitExit(Timeout);
+}
+
+std::string Session::GameStderr() const { return ReadFile(TempDir_ + "/game.log"); }
+
+void Session::MoveTo(int X, int Y) {
+  XTestFakeMotionEvent(Display_, DefaultScreen(Display_), X, Y, CurrentTime);
+  XSync(Display_, False);
+}
+
+void Session::Click(unsigned Button) {
+  XTestFakeButtonEvent(Display_, Button, True, CurrentTime);
+  XSync(Display_, False);
+  Sleep(Ms(10));
+  XTestFakeButtonEvent(Display_, Button, False, CurrentTime);
+  XSync(Display_, False);
+}
+
+void Session::Key(unsigned long Sym) {
+  const KeyCode Code = XKeysymToKeycode(Display_, KeySym(Sym));
+  XTestFakeKeyEvent(Display_, Code, True, CurrentTime);
+  XSync(Display_, False);
+  Sleep(Ms(10));
+  XTestFakeKeyEvent(Display_, Code, False, CurrentTime);
+  XSync(Display_, False);
+}
+
+Image Session::Grab() const { return Grab(Box{0, 0, Width(), Height()}); }
+
+Image Session::Grab(const Box& Area) const {
+  Image Out;
+  XImage* Shot = XGetImage(Display_, DefaultRootWindow(Display_), Area.X, Area.Y,
+                           unsigned(Area.W), unsigned(Area.H), AllPlanes, ZPixmap);
+  if (Shot == nullptr) return Out;
+  Out.Width = Area.W;
+  Out.Height = Area.H;
+  Out.Pixels.resize(size_t(Area.W) * size_t(Area.H));
+  const bool Fast = Shot->bits_per_pixel == 32 && Shot->red_mask == 0xFF0000 &&
+                    Shot->green_mask == 0xFF00 && Shot->blue_mask == 0xFF &&
+                    Shot->byte_order == LSBFirst;
+  for (int Y = 0; Y < Area.H; ++Y) {
+    const char* Row = Shot->data + size_t(Y) * size_t(Shot->bytes_per_line);
+    for (int X = 0; X < Area.W; ++X) {
+      uint32_t P = 0;
+      if (Fast) {
+        std::memcpy(&P, Row + size_t(X) * 4, 4);
+      } else {
+        P = uint32_t(XGetPixel(Shot, X, Y));
+      }
+      Out.Pixels[size_t(Y) * size_t(Area.W) + size_t(X)] = P & 0xFFFFFF;
+    }
+  }
+  XDestroyImage(Shot);
+  return Out;
+}
+
+Image Session::GrabUntil(const std::function<bool(const Image&)>& Ready, Ms Timeout,
+                         bool* Accepted) const {
+  const auto Deadline = Clock::now() + Timeout;
+  Image Last;
+  bool Ok = false;
+  do {
+    Last = Grab();
+    Ok = Ready(Last);
+    if (!Ok) Sleep(Ms(20));
+  } while (!Ok && Clock::now() < Deadline);
+  if (Accepted) *Accepted = Ok;
+  return Last;
+}
+
+size_t Session::AudioFrames() const {
+  struct stat S {};
+  if (stat((TempDir_ + "/audio.raw").c_str(), &S) != 0) return 0;
+  return size_t(S.st_size) / 4;
+}
+
+std::vector<int16_t> Session::AudioSamples() const {
+  const std::string Bytes = ReadFile(TempDir_ + "/audio.raw");
+  std::vector<int16_t> Samples(Bytes.size() / 4 * 2);
+  std::memcpy(Samples.data(), Bytes.data(), Samples.size() * 2);
+  return Samples;
+}
+
+std::optional<bool> Session::SystemCursorVisible() const {
+  int Event = 0, Error = 0;
+  if (!XFixesQueryExtension(Display_, &Event, &Error)) return std::nullopt;
+  XFixesCursorImage* Cursor = XFixesGetCursorImage(Display_);
+  if (Cursor == nullptr) return std::nullopt;
+  bool Visible = false;
+  for (int I = 0; I < int(Cursor->width) * int(Cursor->height); ++I) {
+    Visible |= ((Cursor->pixels[I] >> 24) & 0xFF) != 0;
+  }
+  XFree(Cursor);
+  return Visible;
+}
+
+std::vector<std::string> Session::WindowTitles() const {
+  std::vector<std::string> Titles;
+  CollectTitles(Display_, DefaultRootWindow(Display_), Titles);
+  return Titles;
+}
+
+void Session::SaveArtifact(const Image& Picture, const std::string& Name) const {
+  std::error_code Ignored;
+  std::filesystem::create_directories(WV_E2E_ARTIFACTS, Ignored);
+  SavePng(Picture, std::string(WV_E2E_ARTIFACTS) + "/" + Name + ".png");
+}
+
+}  // namespace e2e

@@ -1,0 +1,118 @@
+// The machinery of the end-to-end tests: child processes that never outlive the test, an
+// Xvfb of its own for every case, the game started in it, player input through XTest,
+// screenshots of the root window and the audio the game wrote to its disk device.
+#pragma once
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+typedef struct _XDisplay Display;
+
+namespace e2e {
+
+using Clock = std::chrono::steady_clock;
+using Ms = std::chrono::milliseconds;
+
+struct Box {
+  int X = 0;
+  int Y = 0;
+  int W = 0;
+  int H = 0;
+};
+
+// Pixels as 0xRRGGBB, row after row.
+struct Image {
+  int Width = 0;
+  int Height = 0;
+  std::vector<uint32_t> Pixels;
+  uint32_t At(int X, int Y) const { return Pixels[size_t(Y) * size_t(Width) + size_t(X)]; }
+  bool Empty() const { return Pixels.empty(); }
+};
+
+bool SavePng(const Image& Picture, const std::string& Path);
+
+// A child in a process group of its own, killed with the group when it is dropped and
+// when the test process dies, so a crashed or timed-out test leaves nothing running.
+class Child {
+ public:
+  // PassFd, when not -1, is handed to the child as its descriptor 3.
+  Child(const std::vector<std::string>& Argv, const std::vector<std::string>& Env,
+        const std::string& Dir, const std::string& LogPath, int PassFd = -1);
+  ~Child();
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  bool Running();
+  // The exit code, or 128 + the signal; nothing when it is still running after Timeout.
+  std::optional<int> WaitExit(Ms Timeout);
+  void Stop();
+
+ private:
+  pid_t Pid_ = -1;
+  std::optional<int> Status_;
+};
+
+struct SessionOptions {
+  int Width = 1024;
+  int Height = 768;
+  std::string AudioDriver = "disk";
+};
+
+// One X server and, once launched, one game in it.
+class Session {
+ public:
+  explicit Session(const SessionOptions& Options);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  int Width() const { return Options_.Width; }
+  int Height() const { return Options_.Height; }
+
+  void LaunchGame();
+  Clock::time_point LaunchedAt() const { return LaunchedAt_; }
+  bool GameRunning() { return Game_ && Game_->Running(); }
+  std::optional<int> WaitGameExit(Ms Timeout);
+  std::string GameStderr() const;
+
+  void MoveTo(int X, int Y);
+  void Click(unsigned Button);
+  void Key(unsigned long KeySym);
+
+  Image Grab() const;
+  Image Grab(const Box& Area) const;
+  // Grabs until Ready accepts a screenshot; the last one either way.
+  Image GrabUntil(const std::function<bool(const Image&)>& Ready, Ms Timeout,
+                  bool* Accepted = nullptr) const;
+
+  // The disk audio device's output: interleaved 16-bit stereo frames at 44100 Hz.
+  size_t AudioFrames() const;
+  std::vector<int16_t> AudioSamples() const;
+
+  // Whether the pointer's cursor has any visible pixel; nothing without XFixes.
+  std::optional<bool> SystemCursorVisible() const;
+
+  // The names of the mapped windows on the screen, from WM_NAME or _NET_WM_NAME.
+  std::vector<std::string> WindowTitles() const;
+
+  void SaveArtifact(const Image& Picture, const std::string& Name) const;
+
+ private:
+  void StartServer();
+
+  SessionOptions Options_;
+  std::string TempDir_;
+  std::unique_ptr<Child> Server_;
+  std::unique_ptr<Child> Game_;
+  Display* Display_ = nullptr;
+  int DisplayNumber_ = -1;
+  Clock::time_point LaunchedAt_;
+};
+
+}  // namespace e2e

@@ -1,0 +1,168 @@
+#include "Scene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace e2e {
+
+namespace {
+
+struct TitleOffset {
+  int DX;
+  int DY;
+};
+
+// Offsets of the title letters from the middle of the screen, in the game's order.
+constexpr TitleOffset kTitle[] = {{-244, -229}, {-122, -214}, {0, -229},   {122, -214},
+                                  {-244, -29},  {-122, -39},  {0, -29},    {122, -44}};
+constexpr int kLetterWidth = 122;
+constexpr int kLetterHeight = 148;
+constexpr int kBob = 15;
+
+Box Clip(const Box& Area, int Width, int Height) {
+  const int X0 = std::clamp(Area.X, 0, Width);
+  const int Y0 = std::clamp(Area.Y, 0, Height);
+  const int X1 = std::clamp(Area.X + Area.W, 0, Width);
+  const int Y1 = std::clamp(Area.Y + Area.H, 0, Height);
+  return {X0, Y0, X1 - X0, Y1 - Y0};
+}
+
+bool Inside(const Box& Area, int X, int Y) {
+  return X >= Area.X && Y >= Area.Y && X < Area.X + Area.W && Y < Area.Y + Area.H;
+}
+
+int Distance(uint32_t A, uint32_t B) {
+  return std::max({std::abs(Red(A) - Red(B)), std::abs(Green(A) - Green(B)),
+                   std::abs(Blue(A) - Blue(B))});
+}
+
+}  // namespace
+
+Box Layout::Letter(int I) const {
+  const TitleOffset& T = kTitle[I];
+  return {R / 2 + T.DX, B / 2 + T.DY - kBob, kLetterWidth, kLetterHeight + 2 * kBob};
+}
+
+int Red(uint32_t P) { return int((P >> 16) & 0xFF); }
+int Green(uint32_t P) { return int((P >> 8) & 0xFF); }
+int Blue(uint32_t P) { return int(P & 0xFF); }
+int Luma(uint32_t P) { return (299 * Red(P) + 587 * Green(P) + 114 * Blue(P)) / 1000; }
+
+int CountIf(const Image& Picture, const Box& Area, const std::function<bool(uint32_t)>& Test) {
+  const Box C = Clip(Area, Picture.Width, Picture.Height);
+  int Count = 0;
+  for (int Y = C.Y; Y < C.Y + C.H; ++Y) {
+    for (int X = C.X; X < C.X + C.W; ++X) Count += Test(Picture.At(X, Y)) ? 1 : 0;
+  }
+  return Count;
+}
+
+int CountDifferent(const Image& A, const Image& B, const Box& Area, int Threshold) {
+  const Box C = Clip(Area, std::min(A.Width, B.Width), std::min(A.Height, B.Height));
+  int Count = 0;
+  for (int Y = C.Y; Y < C.Y + C.H; ++Y) {
+    for (int X = C.X; X < C.X + C.W; ++X) Count += Distance(A.At(X, Y), B.At(X, Y)) > Threshold;
+  }
+  return Count;
+}
+
+bool Same(const Image& A, const Image& B, const Box& Area) {
+  return CountDifferent(A, B, Area, 0) == 0;
+}
+
+Image Crop(const Image& Picture, const Box& Area) {
+  const Box C = Clip(Area, Picture.Width, Picture.Height);
+  Image Out;
+  Out.Width = C.W;
+  Out.Height = C.H;
+  for (int Y = C.Y; Y < C.Y + C.H; ++Y) {
+    for (int X = C.X; X < C.X + C.W; ++X) Out.Pixels.push_back(Picture.At(X, Y));
+  }
+  return Out;
+}
+
+void Patch(Image& Into, const Image& From, const Box& Area) {
+  const Box C = Clip(Area, Into.Width, Into.Height);
+  for (int Y = C.Y; Y < C.Y + C.H; ++Y) {
+    for (int X = C.X; X < C.X + C.W; ++X) {
+      Into.Pixels[size_t(Y) * size_t(Into.Width) + size_t(X)] = From.At(X, Y);
+    }
+  }
+}
+
+std::vector<Blob> FindBlobs(const Image& Now, const Image& Reference, const Box& Area,
+                            const std::vector<Box>& Ignore) {
+  // Differences are gathered in cells of 8 x 8 pixels; touching cells make one blob.
+  constexpr int kCell = 8;
+  constexpr int kMinPixelsInCell = 6;
+  constexpr int kMinCells = 4;
+  const Box C = Clip(Area, Now.Width, Now.Height);
+  const int Cols = (C.W + kCell - 1) / kCell;
+  const int Rows = (C.H + kCell - 1) / kCell;
+  std::vector<int> Hits(size_t(Cols) * size_t(Rows), 0);
+  std::vector<double> SumX(Hits.size(), 0), SumY(Hits.size(), 0);
+  for (int Y = C.Y; Y < C.Y + C.H; ++Y) {
+    for (int X = C.X; X < C.X + C.W; ++X) {
+      if (Distance(Now.At(X, Y), Reference.At(X, Y)) <= 48) continue;
+      if (std::any_of(Ignore.begin(), Ignore.end(), [&](const Box& I) { return Inside(I, X, Y); }))
+        continue;
+      const size_t Cell = size_t((Y - C.Y) / kCell) * size_t(Cols) + size_t((X - C.X) / kCell);
+      ++Hits[Cell];
+      SumX[Cell] += X;
+      SumY[Cell] += Y;
+    }
+  }
+  std::vector<Blob> Blobs;
+  std::vector<bool> Seen(Hits.size(), false);
+  for (size_t Start = 0; Start < Hits.size(); ++Start) {
+    if (Seen[Start] || Hits[Start] < kMinPixelsInCell) continue;
+    std::vector<size_t> Stack{Start};
+    Seen[Start] = true;
+    int Cells = 0, MinX = C.X + C.W, MinY = C.Y + C.H, MaxX = 0, MaxY = 0;
+    double Sx = 0, Sy = 0;
+    Blob B;
+    while (!Stack.empty()) {
+      const size_t Cell = Stack.back();
+      Stack.pop_back();
+      ++Cells;
+      B.Pixels += Hits[Cell];
+      Sx += SumX[Cell];
+      Sy += SumY[Cell];
+      const int Cx = int(Cell % size_t(Cols)), Cy = int(Cell / size_t(Cols));
+      MinX = std::min(MinX, C.X + Cx * kCell);
+      MinY = std::min(MinY, C.Y + Cy * kCell);
+      MaxX = std::max(MaxX, C.X + (Cx + 1) * kCell);
+      MaxY = std::max(MaxY, C.Y + (Cy + 1) * kCell);
+      for (int Dy = -1; Dy <= 1; ++Dy) {
+        for (int Dx = -1; Dx <= 1; ++Dx) {
+          const int Nx = Cx + Dx, Ny = Cy + Dy;
+          if (Nx < 0 || Ny < 0 || Nx >= Cols || Ny >= Rows) continue;
+          const size_t N = size_t(Ny) * size_t(Cols) + size_t(Nx);
+          if (Seen[N] || Hits[N] < kMinPixelsInCell) continue;
+          Seen[N] = true;
+          Stack.push_back(N);
+        }
+      }
+    }
+    if (Cells < kMinCells) continue;
+    B.Bounds = {MinX, MinY, MaxX - MinX, MaxY - MinY};
+    B.CenterX = Sx / B.Pixels;
+    B.CenterY = Sy / B.Pixels;
+    Blobs.push_back(B);
+  }
+  std::sort(Blobs.begin(), Blobs.end(),
+            [](const Blob& A, const Blob& B) { return A.Pixels > B.Pixels; });
+  return Blobs;
+}
+
+double Rms(const std::vector<int16_t>& Stereo, size_t First, size_t Count) {
+  const size_t Frames = Stereo.size() / 2;
+  const size_t End = std::min(Frames, First + Count);
+  if (First >= End) return 0;
+  double Sum = 0;
+  for (size_t I = First * 2; I < End * 2; ++I) Sum += double(Stereo[I]) * double(Stereo[I]);
+  return std::sqrt(Sum / double((End - First) * 2));
+}
+
+}  // namespace e2e

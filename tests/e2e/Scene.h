@@ -1,0 +1,73 @@
+// Where the game puts things on a screen of a given size, and the measurements the tests
+// make on screenshots and on the captured audio.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "Harness.h"
+
+namespace e2e {
+
+class Layout {
+ public:
+  Layout(int Width, int Height) : R(Width), B(Height) {}
+
+  // Title letter I (0 to 7) with the room it bobs through.
+  Box Letter(int I) const;
+  // The band the menu banner slides in.
+  Box Banner() const { return {R / 2 - 236, B - 101, 2 * 236, 81}; }
+  Box Bar() const { return {R / 2 - 318, B - 95, 637, 95}; }
+  Box ShotIcon(int I) const { return {Bar().X + 27 + 10 * I, Bar().Y + 51, 5, 11}; }
+  // The marker of the K-th kill of a round, K from 1.
+  Box KillMarker(int K) const { return {Bar().X + 150 + 31 * K, Bar().Y + 50, 31, 29}; }
+  // The left part of the score text, where its digits are written.
+  Box ScoreDigits() const { return {Bar().X + 420, Bar().Y + 47, 150, 14}; }
+  // The sky above the grass, where ducks fly.
+  Box Sky() const { return {0, 0, R, B - 180}; }
+  Box Sign() const { return {R / 2 - 64, 128, 128, 64}; }
+  // The tree's crown, above the reach of the walking dog.
+  Box TreeCrown() const { return {R / 20, B - 365, 146, 160}; }
+  Box Grass() const { return {0, B - 160, R, 40}; }
+  // Ground left of the status bar.
+  Box Ground() const { return {0, B - 40, R / 2 - 330, 40}; }
+  // The band the walking dog moves in, from the left edge to the middle.
+  Box DogWalk() const { return {0, B - 156, R / 2 + 62, 104}; }
+  // A patch of bare menu background left of the title.
+  Box MenuBackdrop() const { return {R / 2 - 420, B / 2 - 60, 120, 120}; }
+
+  int R;
+  int B;
+};
+
+int Red(uint32_t P);
+int Green(uint32_t P);
+int Blue(uint32_t P);
+int Luma(uint32_t P);
+
+int CountIf(const Image& Picture, const Box& Area, const std::function<bool(uint32_t)>& Test);
+int CountDifferent(const Image& A, const Image& B, const Box& Area, int Threshold = 24);
+bool Same(const Image& A, const Image& B, const Box& Area);
+Image Crop(const Image& Picture, const Box& Area);
+// Copies Area of From over the same place in Into.
+void Patch(Image& Into, const Image& From, const Box& Area);
+
+// A group of pixels that differ from a reference picture.
+struct Blob {
+  Box Bounds;
+  double CenterX = 0;
+  double CenterY = 0;
+  int Pixels = 0;
+};
+
+// Blobs in Area of Now against Reference, leaving out the Ignore boxes; largest first.
+std::vector<Blob> FindBlobs(const Image& Now, const Image& Reference, const Box& Area,
+                            const std::vector<Box>& Ignore);
+
+// Root mean square of interleaved stereo samples over [First, First + Count) frames,
+// clipped to what there is.
+double Rms(const std::vector<int16_t>& Stereo, size_t First, size_t Count);
+constexpr size_t kAudioRate = 44100;
+inline size_t FramesFor(Ms Duration) { return size_t(Duration.count()) * kAudioRate / 1000; }
+
+}  // namespace e2e
