@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <utility>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
