@@ -1,0 +1,481 @@
+// Frame composition against the memory floor and against SDL2's and pixman's software
+// blitters on the same scenes, plus the tick and the mixer. Prints a one-line-per-figure
+// summary at the end.
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "actors/uDuck.h"
+#include "engine/uSprite.h"
+#include "engine/uStream.h"
+#include "game/uMain.h"
+#include "platform/AudioOutput.h"
+#include "platform/Blit.h"
+#include "platform/Headless.h"
+#include "sprites/uExplosion.h"
+#include "sprites/uSpriteText.h"
+
+namespace {
+
+using platform::TBitmap;
+using platform::TPixel;
+using platform::TRect;
+
+struct TSize {
+  int W, H;
+};
+constexpr TSize kSizes[] = {{1920, 1080}, {3840, 2160}};
+
+std::string SizeName(int W, int H) {
+  return std::to_string(W) + "x" + std::to_string(H);
+}
+
+// ---------------------------------------------------------------------------
+// Scenes built by the game's own code
+
+enum TSceneKind { skMenu, skField };
+
+// One running game at a time: the game keeps its engine in globals.
+class TScene {
+ public:
+  TScene(int W, int H, TSceneKind Kind) : App_(W, H) {
+    App_.CreateForm(wv::DuckForm);
+    if (Kind == skField) BuildBusyField();
+  }
+  // Everything the game would draw in one paint.
+  void Draw() {
+    KeepAlive();
+    wv::SpriteEngine->DrawAll();
+  }
+  void SetOutlines(bool On) { wv::SpriteEngine->ShowBounds = On; }
+  TBitmap& Frame() { return wv::DuckForm->Frame(); }
+
+ private:
+  void BuildBusyField() {
+    wv::DuckForm->StartGame();  // scenery, status bar, gauge, the round sign, the dog
+    wv::TSpriteEngine& E = *wv::SpriteEngine;
+    const TRect A = E.Area;
+    E.Add(std::make_unique<wv::TDuck>(wv::dkBlue, A.Right / 3, A.Bottom / 3));
+    E.Add(std::make_unique<wv::TDuck>(wv::dkBrown, A.Right * 2 / 3, A.Bottom / 4));
+    Explosions_.push_back(E.Add(std::make_unique<wv::TExplosion>(0, A.Right / 2, A.Bottom / 2)));
+    Explosions_.push_back(
+        E.Add(std::make_unique<wv::TExplosion>(0, A.Right / 4, A.Bottom / 2 + 40)));
+    E.Add(std::make_unique<wv::TSpriteText>(" 500 ", A.Right / 3 + 20, A.Bottom / 3 - 30,
+                                            platform::clWhite));
+    E.MoveAll();  // sorts by depth
+    for (int I = 0; I < E.Count(); ++I) Kept_.push_back(E.Sprites.Items(I));
+  }
+  // Signs expire and explosions fade out as frames are drawn: hold them mid-way so
+  // every measured frame shows the same busy scene.
+  void KeepAlive() {
+    for (wv::TSprite* S : Kept_) {
+      S->Dead = false;
+      S->AnimCounter = 0;
+    }
+    for (size_t I = 0; I < Explosions_.size(); ++I) {
+      Explosions_[I]->SetFrame(int32_t(6 + 3 * I));
+      Explosions_[I]->Show();
+    }
+  }
+  platform::THeadlessApp App_;
+  std::vector<wv::TSprite*> Kept_;
+  std::vector<wv::TSprite*> Explosions_;
+};
+
+// What the last paint drew, for the other libraries to draw the same.
+struct TDrawStep {
+  enum { Copy, Key, Blend } Mode;
+  const TBitmap* Sheet;
+  TRect Src, Dest;
+  uint8_t K;
+};
+struct TPlan {
+  const TBitmap* Background = nullptr;
+  TRect Area;
+  std::vector<TDrawStep> Steps;
+};
+
+TPlan PlanOfLastPaint() {
+  const wv::TSpriteEngine& E = *wv::SpriteEngine;
+  TPlan P;
+  if (E.HasBackground && !E.Background.Empty()) P.Background = &E.Background;
+  P.Area = E.Area;
+  for (int I = 0; I < E.Count(); ++I) {
+    const wv::TSprite& S = *E.Sprites.Items(I);
+    if (S.Dead || !S.Visible || S.Sheet.Empty()) continue;
+    TDrawStep Step{TDrawStep::Copy, &S.Sheet, S.SourceRect, S.DestRect,
+                   S.Blend.SourceConstantAlpha};
+    if (S.Sheet.Transparent) Step.Mode = S.UseAlpha ? TDrawStep::Blend : TDrawStep::Key;
+    P.Steps.push_back(Step);
+  }
+  return P;
+}
+
+// ---------------------------------------------------------------------------
+// SDL2's blitters
+
+SDL_Rect ToSdl(const TRect& R) {
+  return SDL_Rect{R.Left, R.Top, R.Width(), R.Height()};
+}
+
+class TSdlComposer {
+ public:
+  TSdlComposer(const TPlan& Plan, int W, int H) : Plan_(Plan), Pixels_(size_t(W) * size_t(H)) {
+    Dest_ = SDL_CreateRGBSurfaceWithFormatFrom(Pixels_.data(), W, H, 32, W * 4,
+                                               SDL_PIXELFORMAT_ARGB8888);
+    if (Plan.Background) Background_ = Wrap(*Plan.Background, SDL_BLENDMODE_NONE);
+    for (const TDrawStep& S : Plan.Steps) {
+      SDL_Surface*& Surface = Sheets_[{S.Sheet, S.Mode}];
+      if (Surface != nullptr) continue;
+      if (S.Mode == TDrawStep::Copy) {
+        Surface = Wrap(*S.Sheet, SDL_BLENDMODE_NONE);
+      } else if (S.Mode == TDrawStep::Key) {
+        Surface = Wrap(*S.Sheet, SDL_BLENDMODE_NONE);
+        SDL_SetColorKey(Surface, SDL_TRUE,
+                        platform::ColorToPixel(S.Sheet->TransparentColor) & 0xFFFFFFu);
+        SDL_SetSurfaceRLE(Surface, 1);
+      } else {
+        Surface = Wrap(*S.Sheet, SDL_BLENDMODE_BLEND);
+        SDL_SetSurfaceRLE(Surface, 1);
+      }
+    }
+  }
+  ~TSdlComposer() {
+    for (auto& [Key, Surface] : Sheets_) SDL_FreeSurface(Surface);
+    if (Background_) SDL_FreeSurface(Background_);
+    SDL_FreeSurface(Dest_);
+  }
+  void Compose() {
+    if (Background_) {
+      SDL_Rect Area = ToSdl(Plan_.Area);
+      SDL_BlitScaled(Background_, nullptr, Dest_, &Area);
+    }
+    for (const TDrawStep& S : Plan_.Steps) {
+      SDL_Surface* Surface = Sheets_[{S.Sheet, S.Mode}];
+      if (S.Mode == TDrawStep::Blend) SDL_SetSurfaceAlphaMod(Surface, S.K);
+      SDL_Rect Src = ToSdl(S.Src);
+      SDL_Rect Dest = ToSdl(S.Dest);
+      SDL_BlitSurface(Surface, &Src, Dest_, &Dest);
+    }
+  }
+  const TPixel* Pixels() const { return Pixels_.data(); }
+
+ private:
+  // A copy: RLE encoding rewrites the surface's pixels.
+  static SDL_Surface* Wrap(const TBitmap& B, SDL_BlendMode Mode) {
+    SDL_Surface* S =
+        SDL_CreateRGBSurfaceWithFormat(0, B.Width(), B.Height(), 32, SDL_PIXELFORMAT_ARGB8888);
+    for (int Y = 0; Y < B.Height(); ++Y) {
+      std::memcpy(static_cast<uint8_t*>(S->pixels) + size_t(Y) * size_t(S->pitch), B.ScanLine(Y),
+                  size_t(B.Width()) * 4);
+    }
+    SDL_SetSurfaceBlendMode(S, Mode);
+    return S;
+  }
+  const TPlan& Plan_;
+  std::vector<TPixel> Pixels_;
+  SDL_Surface* Dest_ = nullptr;
+  SDL_Surface* Background_ = nullptr;
+  std::map<std::pair<const TBitmap*, int>, SDL_Surface*> Sheets_;
+};
+
+// ---------------------------------------------------------------------------
+// pixman
+
+class TPixmanComposer {
+ public:
+  TPixmanComposer(const TPlan& Plan, int W, int H) : Plan_(Plan), Pixels_(size_t(W) * size_t(H)) {
+    Dest_ = pixman_image_create_bits(PIXMAN_a8r8g8b8, W, H, Pixels_.data(), W * 4);
+    if (Plan.Background) {
+      const TBitmap& B = *Plan.Background;
+      Background_ = Image(B);
+      // Samples at pixel centres; the small offset makes it pick floor(x * sw / dw) as we do.
+      pixman_transform_t T;
+      const double SX = double(B.Width()) / Plan.Area.Width();
+      const double SY = double(B.Height()) / Plan.Area.Height();
+      pixman_transform_init_scale(&T, pixman_double_to_fixed(SX), pixman_double_to_fixed(SY));
+      pixman_transform_translate(nullptr, &T, pixman_double_to_fixed(-0.5 * SX + 1.0 / 512),
+                                 pixman_double_to_fixed(-0.5 * SY + 1.0 / 512));
+      pixman_image_set_transform(Background_, &T);
+      pixman_image_set_filter(Background_, PIXMAN_FILTER_NEAREST, nullptr, 0);
+    }
+    for (const TDrawStep& S : Plan.Steps) {
+      pixman_image_t*& Img = Sheets_[{S.Sheet, S.Mode}];
+      if (Img == nullptr) Img = S.Mode == TDrawStep::Key ? KeyedImage(*S.Sheet) : Image(*S.Sheet);
+      if (S.K != 255 && Masks_.count(S.K) == 0) {
+        const pixman_color_t C{0, 0, 0, uint16_t(S.K * 257)};
+        Masks_[S.K] = pixman_image_create_solid_fill(&C);
+      }
+    }
+  }
+  ~TPixmanComposer() {
+    for (auto& [Key, Img] : Sheets_) pixman_image_unref(Img);
+    for (auto& [K, Img] : Masks_) pixman_image_unref(Img);
+    if (Background_) pixman_image_unref(Background_);
+    pixman_image_unref(Dest_);
+  }
+  void Compose() {
+    if (Background_) {
+      pixman_image_composite32(PIXMAN_OP_SRC, Background_, nullptr, Dest_, 0, 0, 0, 0,
+                               Plan_.Area.Left, Plan_.Area.Top, Plan_.Area.Width(),
+                               Plan_.Area.Height());
+    }
+    for (const TDrawStep& S : Plan_.Steps) {
+      pixman_image_t* Img = Sheets_[{S.Sheet, S.Mode}];
+      const pixman_op_t Op = S.Mode == TDrawStep::Copy ? PIXMAN_OP_SRC : PIXMAN_OP_OVER;
+      pixman_image_t* Mask = S.K != 255 && S.Mode == TDrawStep::Blend ? Masks_[S.K] : nullptr;
+      pixman_image_composite32(Op, Img, Mask, Dest_, S.Src.Left, S.Src.Top, 0, 0, S.Dest.Left,
+                               S.Dest.Top, S.Src.Width(), S.Src.Height());
+    }
+  }
+  const TPixel* Pixels() const { return Pixels_.data(); }
+
+ private:
+  pixman_image_t* Image(const TBitmap& B) {
+    return pixman_image_create_bits(PIXMAN_a8r8g8b8, B.Width(), B.Height(),
+                                    const_cast<uint32_t*>(B.Pixels()), B.Width() * 4);
+  }
+  // pixman has no colour key: the key becomes alpha 0 once, when the sheet is prepared.
+  pixman_image_t* KeyedImage(const TBitmap& B) {
+    std::vector<TPixel>& Copy =
+        Keyed_.emplace_back(B.Pixels(), B.Pixels() + B.Width() * B.Height());
+    const TPixel Key = platform::ColorToPixel(B.TransparentColor) & 0xFFFFFFu;
+    for (TPixel& P : Copy) P = (P & 0xFFFFFFu) == Key ? 0 : (P | 0xFF000000u);
+    return pixman_image_create_bits(PIXMAN_a8r8g8b8, B.Width(), B.Height(), Copy.data(),
+                                    B.Width() * 4);
+  }
+  const TPlan& Plan_;
+  std::vector<TPixel> Pixels_;
+  std::vector<std::vector<TPixel>> Keyed_;
+  pixman_image_t* Dest_ = nullptr;
+  pixman_image_t* Background_ = nullptr;
+  std::map<std::pair<const TBitmap*, int>, pixman_image_t*> Sheets_;
+  std::map<uint8_t, pixman_image_t*> Masks_;
+};
+
+// ---------------------------------------------------------------------------
+// The check before the timing: the same picture, blends within one unit per channel.
+
+struct TDiff {
+  size_t Exact = 0;   // pixels not bit-identical
+  size_t Beyond = 0;  // pixels with a channel off by more than one
+};
+
+TDiff Compare(const TBitmap& Ours, const TPixel* Theirs, bool WithAlpha) {
+  TDiff D;
+  const size_t N = size_t(Ours.Width()) * size_t(Ours.Height());
+  const TPixel Mask = WithAlpha ? 0xFFFFFFFFu : 0x00FFFFFFu;
+  for (size_t I = 0; I < N; ++I) {
+    const TPixel A = Ours.Pixels()[I] & Mask, B = Theirs[I] & Mask;
+    if (A == B) continue;
+    ++D.Exact;
+    for (int Shift = 0; Shift < 32; Shift += 8) {
+      if (std::abs(int((A >> Shift) & 0xFF) - int((B >> Shift) & 0xFF)) > 1) {
+        ++D.Beyond;
+        break;
+      }
+    }
+  }
+  return D;
+}
+
+std::vector<std::pair<std::string, double>> CheckFigures;
+
+bool CheckPeers() {
+  bool Ok = true;
+  for (const TSize& Size : kSizes) {
+    for (const TSceneKind Kind : {skMenu, skField}) {
+      TScene Scene(Size.W, Size.H, Kind);
+      Scene.Draw();
+      const TPlan Plan = PlanOfLastPaint();
+      TSdlComposer Sdl(Plan, Size.W, Size.H);
+      Sdl.Compose();
+      TPixmanComposer Pixman(Plan, Size.W, Size.H);
+      Pixman.Compose();
+      const std::string Name =
+          std::string(Kind == skMenu ? "menu" : "field") + "_" + SizeName(Size.W, Size.H);
+      // SDL's scaler carries the background's alpha byte differently: colours only there.
+      const TDiff S = Compare(Scene.Frame(), Sdl.Pixels(), false);
+      const TDiff P = Compare(Scene.Frame(), Pixman.Pixels(), false);
+      std::printf(
+          "check %-18s sdl: %zu pixels differ, %zu beyond +-1; pixman: %zu differ, %zu beyond "
+          "+-1\n",
+          Name.c_str(), S.Exact, S.Beyond, P.Exact, P.Beyond);
+      CheckFigures.push_back({"check_" + Name + "_sdl_beyond_1", double(S.Beyond)});
+      CheckFigures.push_back({"check_" + Name + "_pixman_beyond_1", double(P.Beyond)});
+      Ok = Ok && S.Beyond == 0 && P.Beyond == 0;
+    }
+  }
+  return Ok;
+}
+
+// ---------------------------------------------------------------------------
+// Benchmarks
+
+void BM_Memcpy(benchmark::State& State) {
+  const size_t N = size_t(State.range(0)) * size_t(State.range(1));
+  std::vector<TPixel> A(N, 0x11223344u), B(N, 0);
+  for (auto _ : State) {
+    std::memcpy(B.data(), A.data(), N * sizeof(TPixel));
+    benchmark::DoNotOptimize(B.data());
+    benchmark::ClobberMemory();
+  }
+  State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(N * sizeof(TPixel)));
+}
+
+void BM_Fill(benchmark::State& State) {
+  const size_t N = size_t(State.range(0)) * size_t(State.range(1));
+  std::vector<TPixel> B(N, 0);
+  uint32_t V = 0;
+  for (auto _ : State) {
+    std::fill(B.begin(), B.end(), ++V);
+    benchmark::DoNotOptimize(B.data());
+    benchmark::ClobberMemory();
+  }
+  State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(N * sizeof(TPixel)));
+}
+
+void BM_Ours(benchmark::State& State, TSceneKind Kind, bool Outlines) {
+  TScene Scene(int(State.range(0)), int(State.range(1)), Kind);
+  Scene.SetOutlines(Outlines);
+  for (auto _ : State) {
+    Scene.Draw();
+    benchmark::DoNotOptimize(Scene.Frame().Pixels());
+  }
+  State.SetLabel(platform::blit::PathName(platform::blit::ActivePath()));
+}
+
+template <class TComposer>
+void BM_Peer(benchmark::State& State, TSceneKind Kind) {
+  TScene Scene(int(State.range(0)), int(State.range(1)), Kind);
+  Scene.Draw();
+  const TPlan Plan = PlanOfLastPaint();
+  TComposer Composer(Plan, int(State.range(0)), int(State.range(1)));
+  for (auto _ : State) {
+    Composer.Compose();
+    benchmark::DoNotOptimize(Composer.Pixels());
+  }
+}
+
+void BM_Tick(benchmark::State& State) {
+  TScene Scene(1920, 1080, skField);
+  for (auto _ : State) wv::DuckForm->Timer1Timer();
+  State.counters["sprites"] = wv::SpriteEngine->Count();
+}
+
+void BM_Mixer16Streams(benchmark::State& State) {
+  TScene Scene(640, 480, skMenu);  // opens the engine's (manual) audio output
+  std::vector<std::unique_ptr<wv::TBASSStream>> Streams;
+  const char* Files[] = {"MEDIA\\SND\\intro.mp3", "MEDIA\\SND\\CanardVole.mp3",
+                         "MEDIA\\SND\\chienMarche.mp3", "MEDIA\\SND\\tir.mp3"};
+  for (int I = 0; I < 16; ++I) {
+    Streams.push_back(std::make_unique<wv::TBASSStream>(Files[I % 4], true));
+    Streams.back()->Play();
+  }
+  for (auto _ : State) platform::audio::RenderManual(platform::audio::kSampleRate);
+}
+
+void Register() {
+  for (const TSize& S : kSizes) {
+    benchmark::RegisterBenchmark("floor/memcpy", BM_Memcpy)->Args({S.W, S.H});
+    benchmark::RegisterBenchmark("floor/fill", BM_Fill)->Args({S.W, S.H});
+    benchmark::RegisterBenchmark("ours/menu", BM_Ours, skMenu, false)->Args({S.W, S.H});
+    benchmark::RegisterBenchmark("ours/menu_outlines", BM_Ours, skMenu, true)->Args({S.W, S.H});
+    benchmark::RegisterBenchmark("ours/field", BM_Ours, skField, false)->Args({S.W, S.H});
+    benchmark::RegisterBenchmark("ours/field_outlines", BM_Ours, skField, true)->Args({S.W, S.H});
+    benchmark::RegisterBenchmark("sdl/menu", BM_Peer<TSdlComposer>, skMenu)->Args({S.W, S.H});
+    benchmark::RegisterBenchmark("sdl/field", BM_Peer<TSdlComposer>, skField)->Args({S.W, S.H});
+    benchmark::RegisterBenchmark("pixman/menu", BM_Peer<TPixmanComposer>, skMenu)->Args({S.W, S.H});
+    benchmark::RegisterBenchmark("pixman/field", BM_Peer<TPixmanComposer>, skField)
+        ->Args({S.W, S.H});
+  }
+  benchmark::RegisterBenchmark("tick/field", BM_Tick);
+  benchmark::RegisterBenchmark("mixer/16_streams_1s", BM_Mixer16Streams)
+      ->Unit(benchmark::kMillisecond);
+}
+
+// Keeps the mean real time of every run, in nanoseconds, by name.
+class TRecorder : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& Runs) override {
+    for (const Run& R : Runs) {
+      if (R.run_type == Run::RT_Iteration && R.error_occurred == false)
+        Times[R.benchmark_name()] =
+            R.GetAdjustedRealTime() * (R.time_unit == benchmark::kMillisecond ? 1e6 : 1.0);
+    }
+    ConsoleReporter::ReportRuns(Runs);
+  }
+  std::map<std::string, double> Times;
+};
+
+void PrintSummary(const std::map<std::string, double>& T) {
+  std::vector<std::pair<std::string, double>> Lines;
+  auto Get = [&T](const std::string& Name) {
+    const auto It = T.find(Name);
+    return It == T.end() ? 0.0 : It->second;
+  };
+  for (const TSize& S : kSizes) {
+    const std::string Args = "/" + std::to_string(S.W) + "/" + std::to_string(S.H);
+    const std::string Size = SizeName(S.W, S.H);
+    const double Memcpy = Get("floor/memcpy" + Args);
+    Lines.push_back({"memcpy_" + Size + "_ms", Memcpy / 1e6});
+    Lines.push_back({"fill_" + Size + "_vs_memcpy", Get("floor/fill" + Args) / Memcpy});
+    for (const char* Scene : {"menu", "field"}) {
+      const double Ours = Get(std::string("ours/") + Scene + Args);
+      const double Sdl = Get(std::string("sdl/") + Scene + Args);
+      const double Pixman = Get(std::string("pixman/") + Scene + Args);
+      const std::string Tag = std::string(Scene) + "_" + Size;
+      Lines.push_back({Tag + "_ms", Ours / 1e6});
+      Lines.push_back({Tag + "_vs_memcpy", Ours / Memcpy});
+      Lines.push_back({Tag + "_outlines_vs_memcpy",
+                       Get(std::string("ours/") + Scene + "_outlines" + Args) / Memcpy});
+      Lines.push_back({Tag + "_sdl_vs_memcpy", Sdl / Memcpy});
+      Lines.push_back({Tag + "_pixman_vs_memcpy", Pixman / Memcpy});
+      Lines.push_back({Tag + "_vs_best_peer", Ours / std::min(Sdl, Pixman)});
+    }
+    Lines.push_back({"frame_" + Size + "_vs_memcpy", Get("ours/field" + Args) / Memcpy});
+    Lines.push_back(
+        {"frame_" + Size + "_vs_best_peer",
+         Get("ours/field" + Args) / std::min(Get("sdl/field" + Args), Get("pixman/field" + Args))});
+  }
+  Lines.push_back({"tick_share_of_15ms", Get("tick/field") / 15e6});
+  Lines.push_back({"mixer_16_streams_share_of_core", Get("mixer/16_streams_1s") / 1e9});
+  for (const auto& L : CheckFigures) Lines.push_back(L);
+  std::printf("\nSummary (path %s)\n", platform::blit::PathName(platform::blit::ActivePath()));
+  for (const auto& [Name, Value] : Lines) std::printf("%s: %.4g\n", Name.c_str(), Value);
+}
+
+// The scenes read MEDIA from the working directory.
+void EnterMediaFolder() {
+  if (std::filesystem::exists("MEDIA")) return;
+  for (const char* Dir : {WV_BENCH_DIST_DIR, WV_BENCH_FALLBACK_DIST_DIR}) {
+    if (std::filesystem::exists(std::filesystem::path(Dir) / "MEDIA") && chdir(Dir) == 0) return;
+  }
+  std::fprintf(stderr, "wispvire_bench: no MEDIA folder found\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  EnterMediaFolder();
+  benchmark::Initialize(&argc, argv);
+  if (!CheckPeers()) std::printf("check: some pixels differ by more than one unit (see above)\n");
+  Register();
+  TRecorder Recorder;
+  benchmark::RunSpecifiedBenchmarks(&Recorder);
+  PrintSummary(Recorder.Times);
+  benchmark::Shutdown();
+  return 0;
+}
