@@ -75,17 +75,20 @@ std::string WindowTitle(Display* D, Window W) {
   return Title;
 }
 
-void CollectTitles(Display* D, Window W, std::vector<std::string>& Out) {
+void CollectNamed(Display* D, Window W, std::vector<Session::Window>& Out) {
   XWindowAttributes A;
   if (XGetWindowAttributes(D, W, &A) && A.map_state == IsViewable) {
     const std::string Title = WindowTitle(D, W);
-    if (!Title.empty()) Out.push_back(Title);
+    int X = 0, Y = 0;
+    Window Ignored = 0;
+    XTranslateCoordinates(D, W, DefaultRootWindow(D), 0, 0, &X, &Y, &Ignored);
+    if (!Title.empty()) Out.push_back({Title, Box{X, Y, A.width, A.height}});
   }
   Window Root = 0, Parent = 0;
   Window* Children = nullptr;
   unsigned Count = 0;
   if (!XQueryTree(D, W, &Root, &Parent, &Children, &Count)) return;
-  for (unsigned I = 0; I < Count; ++I) CollectTitles(D, Children[I], Out);
+  for (unsigned I = 0; I < Count; ++I) CollectNamed(D, Children[I], Out);
   if (Children) XFree(Children);
 }
 
@@ -370,10 +373,10 @@ std::optional<bool> Session::SystemCursorVisible() const {
   return Visible;
 }
 
-std::vector<std::string> Session::WindowTitles() const {
-  std::vector<std::string> Titles;
-  CollectTitles(Display_, DefaultRootWindow(Display_), Titles);
-  return Titles;
+std::vector<Session::Window> Session::NamedWindows() const {
+  std::vector<Window> Found;
+  CollectNamed(Display_, DefaultRootWindow(Display_), Found);
+  return Found;
 }
 
 void Session::SaveArtifact(const Image& Picture, const std::string& Name) const {

@@ -98,8 +98,12 @@ class Session {
   // Whether the pointer's cursor has any visible pixel; nothing without XFixes.
   std::optional<bool> SystemCursorVisible() const;
 
-  // The names of the mapped windows on the screen, from WM_NAME or _NET_WM_NAME.
-  std::vector<std::string> WindowTitles() const;
+  struct Window {
+    std::string Title;  // WM_NAME or _NET_WM_NAME
+    Box Area;           // on the screen
+  };
+  // The mapped windows that carry a name.
+  std::vector<Window> NamedWindows() const;
 
   void SaveArtifact(const Image& Picture, const std::string& Name) const;
 

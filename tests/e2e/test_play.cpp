@@ -200,10 +200,11 @@ class Play : public ::testing::TestWithParam<Screen> {
 TEST_P(Play, MenuAppearsWithTitleBannerAndTune) {
   Launch();
   bool Menu = false;
-  Last = WaitForMenu(Ms(2000), &Menu);
-  const auto Elapsed = Clock::now() - Game->LaunchedAt();
-  ASSERT_TRUE(Menu) << "no menu within 2 s of the launch";
-  EXPECT_LT(Elapsed, Ms(2500));
+  Last = WaitForMenu(Ms(10000), &Menu);
+  const auto Elapsed =
+      std::chrono::duration_cast<Ms>(Clock::now() - Game->LaunchedAt()).count();
+  ASSERT_TRUE(Menu) << "no menu";
+  EXPECT_LE(Elapsed, 2000) << "the menu took " << Elapsed << " ms to appear";
   EXPECT_EQ(CountIf(Last, Box{0, 0, Where->R, Where->B}, [](uint32_t P) { return P == kKeyColour; }),
             0)
       << "key colour on screen";
@@ -244,7 +245,8 @@ TEST_P(Play, LeftButtonStartsAGameAndTheMenuTuneStops) {
   ASSERT_TRUE(IsPlayfield(Last));
   EXPECT_EQ(Shells(Last), 0) << "shells before the first wave";
   const Box Sign = Where->Sign();
-  EXPECT_LT(Share(CountIf(Last, Sign, SkyBlue), Sign), 0.3) << "no round sign";
+  EXPECT_GT(Share(CountIf(Last, Sign, [](uint32_t P) { return Luma(P) < 100; }), Sign), 0.4)
+      << "no round sign";
   // The dog walks in from the left.
   const Image Later = Game->GrabUntil(
       [&](const Image& S) { return CountDifferent(S, Last, Where->DogWalk()) > 300; }, Ms(2000));
@@ -410,26 +412,28 @@ TEST_P(Play, EscapeLeavesTheGameThenTheProgram) {
 
 TEST_P(Play, WithoutASoundDeviceTheGameSaysSoAndEnds) {
   Launch("nonexistent");
-  std::vector<std::string> Titles;
-  const auto Deadline = Clock::now() + Ms(5000);
-  auto HasTitle = [&](const char* Title) {
-    return std::find(Titles.begin(), Titles.end(), Title) != Titles.end();
+  std::vector<Session::Window> Windows;
+  auto Find = [&](const std::string& Title) {
+    return std::find_if(Windows.begin(), Windows.end(),
+                        [&](const Session::Window& W) { return W.Title == Title; });
   };
-  while (!HasTitle("Erreur") && Clock::now() < Deadline) {
+  const auto Deadline = Clock::now() + Ms(5000);
+  while (Find("Erreur") == Windows.end() && Clock::now() < Deadline) {
     std::this_thread::sleep_for(Ms(50));
-    Titles = Game->WindowTitles();
+    Windows = Game->NamedWindows();
   }
   Last = Game->Grab();
-  ASSERT_TRUE(HasTitle("Erreur")) << "no message box titled Erreur";
-  EXPECT_FALSE(HasTitle("Wispvire")) << "the game window opened";
+  const auto Box = Find("Erreur");
+  ASSERT_NE(Box, Windows.end()) << "no message box titled Erreur";
+  EXPECT_EQ(Find("Wispvire"), Windows.end()) << "the game window opened";
   EXPECT_FALSE(IsMenu(Last));
   EXPECT_FALSE(IsPlayfield(Last));
   EXPECT_NE(Game->GameStderr().find("Erreur : BASS_ERROR_DEVICE"), std::string::npos);
-  // The box takes the keyboard under the pointer; Return presses its button.
-  Game->MoveTo(Where->R / 2, Where->B / 2);
+  // Keys go to the window under the pointer; Return presses the box's one button.
+  Game->MoveTo(Box->Area.X + Box->Area.W / 2, Box->Area.Y + Box->Area.H / 2);
   Game->Key(XK_Return);
   const std::optional<int> Code = Game->WaitGameExit(Ms(3000));
-  ASSERT_TRUE(Code.has_value()) << "still running after the box was closed";
+  ASSERT_TRUE(Code.has_value()) << "still running after Return in the box";
   EXPECT_EQ(*Code, 1);
 }
 
