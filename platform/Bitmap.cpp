@@ -148,8 +148,7 @@ void Stretch(TBitmap& Target, const TBitmap& Source, const TBlit& B) {
   for (int Y = B.Clip.Top; Y < B.Clip.Bottom; ++Y) {
     const int SYp = B.SourceY(Y);
     if (SYp != RowSource) {
-      const TPixel* Src = Source.ScanLine(SYp);
-      for (int X = 0; X < Width; ++X) Row[size_t(X)] = Src[XMap[size_t(X)]];
+      blit::StretchRow(Row.data(), Source.ScanLine(SYp), Source.Width(), XMap.data(), Width);
       RowSource = SYp;
     }
     blit::StreamRow(Target.ScanLine(Y) + B.Clip.Left, Row.data(), Width);

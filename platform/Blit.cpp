@@ -57,6 +57,11 @@ void StreamRowPortable(TPixel* Dest, const TPixel* Src, int Count) {
 
 void FencePortable() {}
 
+void StretchRowPortable(TPixel* Dest, const TPixel* Src, int /*SrcWidth*/, const int* XMap,
+                        int Count) {
+  for (int I = 0; I < Count; ++I) Dest[I] = Src[XMap[I]];
+}
+
 #ifdef WV_X86
 
 // Rows shorter than this stay in the cache: they are small sprites, soon blended over.
@@ -233,6 +238,26 @@ __attribute__((target("avx2"))) void StreamRowAvx2(TPixel* Dest, const TPixel* S
   for (; I < Count; ++I) Dest[I] = Src[I];
 }
 
+// Enlarging, eight destination pixels come from at most eight neighbouring source pixels:
+// one load and one permute replace eight scalar reads.
+__attribute__((target("avx2"))) void StretchRowAvx2(TPixel* Dest, const TPixel* Src, int SrcWidth,
+                                                    const int* XMap, int Count) {
+  int I = 0;
+  for (; I + 8 <= Count; I += 8) {
+    const int Base = XMap[I];
+    if (XMap[I + 7] - Base >= 8 || Base + 8 > SrcWidth) {
+      for (int J = 0; J < 8; ++J) Dest[I + J] = Src[XMap[I + J]];
+      continue;
+    }
+    const __m256i Offsets = _mm256_sub_epi32(
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(XMap + I)), _mm256_set1_epi32(Base));
+    const __m256i Pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(Src + Base));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Dest + I),
+                        _mm256_permutevar8x32_epi32(Pixels, Offsets));
+  }
+  StretchRowPortable(Dest + I, Src, SrcWidth, XMap + I, Count - I);
+}
+
 #endif  // WV_X86
 
 struct TKernels {
@@ -241,13 +266,16 @@ struct TKernels {
   void (*Blend)(TPixel*, const TPixel*, int, uint32_t, bool);
   void (*Stream)(TPixel*, const TPixel*, int);
   void (*Fence)();
+  void (*Stretch)(TPixel*, const TPixel*, int, const int*, int);
 };
 
-constexpr TKernels kPortable{TPath::Portable, KeyRowPortable, BlendRowPortable, StreamRowPortable,
-                             FencePortable};
+constexpr TKernels kPortable{TPath::Portable,   KeyRowPortable, BlendRowPortable,
+                             StreamRowPortable, FencePortable,  StretchRowPortable};
 #ifdef WV_X86
-constexpr TKernels kSse2{TPath::Sse2, KeyRowSse2, BlendRowSse2, StreamRowSse2, FenceSse2};
-constexpr TKernels kAvx2{TPath::Avx2, KeyRowAvx2, BlendRowAvx2, StreamRowAvx2, FenceSse2};
+constexpr TKernels kSse2{TPath::Sse2,   KeyRowSse2, BlendRowSse2,
+                         StreamRowSse2, FenceSse2,  StretchRowPortable};
+constexpr TKernels kAvx2{TPath::Avx2,   KeyRowAvx2, BlendRowAvx2,
+                         StreamRowAvx2, FenceSse2,  StretchRowAvx2};
 #endif
 
 const TKernels& KernelsFor(TPath Path) {
@@ -307,6 +335,9 @@ void BlendRow(TPixel* Dest, const TPixel* Src, int Count, uint32_t K, bool PerPi
 }
 void StreamRow(TPixel* Dest, const TPixel* Src, int Count) {
   Active.Stream(Dest, Src, Count);
+}
+void StretchRow(TPixel* Dest, const TPixel* Src, int SrcWidth, const int* XMap, int Count) {
+  Active.Stretch(Dest, Src, SrcWidth, XMap, Count);
 }
 void StreamFence() {
   Active.Fence();

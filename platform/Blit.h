@@ -23,6 +23,8 @@ void KeyRow(TPixel* Dest, const TPixel* Src, int Count, TPixel KeyRgb);
 // Dest[i] := Src[i] * K + Dest[i] * (1 - A * K / 255) per channel, A the source alpha when
 // PerPixel, else 255; rounded as Mul255 and clamped to 255.
 void BlendRow(TPixel* Dest, const TPixel* Src, int Count, uint32_t K, bool PerPixel);
+// Dest[i] := Src[XMap[i]], XMap rising; SrcWidth bounds what may be read of Src.
+void StretchRow(TPixel* Dest, const TPixel* Src, int SrcWidth, const int* XMap, int Count);
 // A plain copy; large rows go around the cache, since a full frame is not read back soon.
 void StreamRow(TPixel* Dest, const TPixel* Src, int Count);
 // Orders the streaming stores of StreamRow before later reads and writes.
