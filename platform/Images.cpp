@@ -486,10 +486,13 @@ bool DecodeJpeg(const uint8_t* Data, size_t Size, TJpegOutput* Out) {
   return true;
 }
 
-}  // namespace
+std::vector<uint8_t> CopyBytes(const std::string& Name, const uint8_t* Data, size_t Size) {
+  if (static_cast<long long>(Size) > kMaxImageFileBytes) Fail(Name, "file too large");
+  if (Size == 0) Fail(Name, "empty file");
+  return std::vector<uint8_t>(Data, Data + Size);
+}
 
-TBitmap ReadBmpFile(const std::string& Path) {
-  std::vector<uint8_t> Data = ReadWholeFile(Path);
+TBitmap DecodeBmp(const std::string& Path, const std::vector<uint8_t>& Data) {
   TBmpInfo Info = ParseBmpHeaders(Path, Data);
   CheckCompression(Path, Info);
   if (Info.PixelOffset < Info.HeadersEnd) Fail(Path, "pixel offset inside the headers");
@@ -513,8 +516,7 @@ TBitmap ReadBmpFile(const std::string& Path) {
   return Bmp;
 }
 
-TBitmap ReadJpegFile(const std::string& Path) {
-  std::vector<uint8_t> Data = ReadWholeFile(Path);
+TBitmap DecodeJpegFile(const std::string& Path, const std::vector<uint8_t>& Data) {
   TJpegOutput Out;
   if (!DecodeJpeg(Data.data(), Data.size(), &Out)) Fail(Path, Out.Error);
   std::unique_ptr<uint8_t, TFreeDeleter> Owned(Out.Rgb);
@@ -526,6 +528,24 @@ TBitmap ReadJpegFile(const std::string& Path) {
       Dst[X] = (TPixel(Src[0]) << 16) | (TPixel(Src[1]) << 8) | Src[2];
   }
   return Bmp;
+}
+
+}  // namespace
+
+TBitmap ReadBmpFile(const std::string& Path) {
+  return DecodeBmp(Path, ReadWholeFile(Path));
+}
+
+TBitmap ReadJpegFile(const std::string& Path) {
+  return DecodeJpegFile(Path, ReadWholeFile(Path));
+}
+
+TBitmap ReadBmpBytes(const uint8_t* Data, size_t Size, const std::string& Name) {
+  return DecodeBmp(Name, CopyBytes(Name, Data, Size));
+}
+
+TBitmap ReadJpegBytes(const uint8_t* Data, size_t Size, const std::string& Name) {
+  return DecodeJpegFile(Name, CopyBytes(Name, Data, Size));
 }
 
 }  // namespace platform

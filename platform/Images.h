@@ -1,6 +1,8 @@
 // Readers for picture files. Each checks every size it is given before it allocates
 // anything, and reports a file it cannot read by throwing EImageError.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -25,5 +27,10 @@ TBitmap ReadBmpFile(const std::string& Path);
 
 // Decodes a JPEG file at full size into a 24-bit bitmap.
 TBitmap ReadJpegFile(const std::string& Path);
+
+// The same readers over a file's bytes already in memory; Name stands for the file in
+// error messages.
+TBitmap ReadBmpBytes(const uint8_t* Data, size_t Size, const std::string& Name);
+TBitmap ReadJpegBytes(const uint8_t* Data, size_t Size, const std::string& Name);
 
 }  // namespace platform

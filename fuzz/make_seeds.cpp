@@ -1,0 +1,267 @@
+// Writes a small seed corpus for the fuzz targets: one file for each layout the readers
+// know (BMP depths, headers and compressions; baseline, progressive, grey, CMYK and
+// arithmetic-coded JPEG; MP3 at several rates, modes and tags), so that the fuzzer starts
+// from every branch instead of discovering the formats first.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>  // after <cstdio>: it uses FILE and size_t without including them
+#include <lame/lame.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+void Save(const fs::path& Path, const Bytes& Data) {
+  std::ofstream(Path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(Data.data()), std::streamsize(Data.size()));
+}
+
+void Put(Bytes& B, uint32_t V, int Count) {
+  for (int I = 0; I < Count; ++I) B.push_back(uint8_t(V >> (8 * I)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// BMP
+
+struct TBmp {
+  uint32_t HeaderSize = 40;
+  int32_t Width = 6;
+  int32_t Height = 5;
+  uint16_t Depth = 24;
+  uint32_t Compression = 0;
+  std::vector<uint32_t> Masks;  // written inside a V3+ header or after a 40-byte one
+  int Colors = 0;
+  Bytes Pixels;  // empty: made from a pattern
+};
+
+Bytes PatternRows(const TBmp& S) {
+  const int Stride = (S.Width * S.Depth + 31) / 32 * 4;
+  Bytes P(size_t(Stride) * size_t(std::abs(S.Height)));
+  for (size_t I = 0; I < P.size(); ++I) P[I] = uint8_t(I * 37 + (I >> 3));
+  return P;
+}
+
+Bytes MakeBmp(const TBmp& S) {
+  Bytes B = {'B', 'M'};
+  Put(B, 0, 4);  // file size, patched below
+  Put(B, 0, 4);
+  Put(B, 0, 4);  // pixel offset, patched below
+  Put(B, S.HeaderSize, 4);
+  const bool Core = S.HeaderSize == 12;
+  if (Core) {
+    Put(B, uint32_t(S.Width), 2);
+    Put(B, uint32_t(S.Height), 2);
+    Put(B, 1, 2);
+    Put(B, S.Depth, 2);
+  } else {
+    Put(B, uint32_t(S.Width), 4);
+    Put(B, uint32_t(S.Height), 4);
+    Put(B, 1, 2);
+    Put(B, S.Depth, 2);
+    Put(B, S.Compression, 4);
+    Put(B, 0, 4);
+    Put(B, 2835, 4);
+    Put(B, 2835, 4);
+    Put(B, uint32_t(S.Colors), 4);
+    Put(B, 0, 4);
+    const size_t HeaderEnd = 14 + S.HeaderSize;
+    for (size_t I = 0; I < S.Masks.size() && S.HeaderSize > 40; ++I) Put(B, S.Masks[I], 4);
+    B.resize(HeaderEnd, 0);
+    if (S.HeaderSize == 40)
+      for (uint32_t M : S.Masks) Put(B, M, 4);
+  }
+  const int Colors = S.Depth <= 8 ? (S.Colors ? S.Colors : 1 << S.Depth) : 0;
+  for (int I = 0; I < Colors; ++I) {
+    const uint32_t C = uint32_t(I) * 0x3F1D05u;
+    Put(B, C, Core ? 3 : 4);
+  }
+  const uint32_t Offset = uint32_t(B.size());
+  const Bytes Pixels = S.Pixels.empty() ? PatternRows(S) : S.Pixels;
+  B.insert(B.end(), Pixels.begin(), Pixels.end());
+  for (int I = 0; I < 4; ++I) B[2 + I] = uint8_t(B.size() >> (8 * I));
+  for (int I = 0; I < 4; ++I) B[10 + I] = uint8_t(Offset >> (8 * I));
+  return B;
+}
+
+void WriteBmps(const fs::path& Dir) {
+  auto Seed = [&](const char* Name, TBmp S) { Save(Dir / Name, MakeBmp(S)); };
+  Seed("rgb24.bmp", {});
+  Seed("rgb24-topdown.bmp", {.Height = -5});
+  Seed("core24.bmp", {.HeaderSize = 12});
+  Seed("core8.bmp", {.HeaderSize = 12, .Depth = 8});
+  Seed("pal8.bmp", {.Depth = 8, .Colors = 16});
+  Seed("pal4.bmp", {.Depth = 4});
+  Seed("pal1.bmp", {.Width = 19, .Depth = 1});
+  Seed("rgb555.bmp", {.Depth = 16});
+  Seed("bf565.bmp", {.Depth = 16, .Compression = 3, .Masks = {0xF800, 0x07E0, 0x001F}});
+  Seed("rgb32.bmp", {.Depth = 32});
+  Seed("v3-bf32.bmp", {.HeaderSize = 56, .Depth = 32, .Compression = 3,
+                       .Masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000}});
+  Seed("v4-24.bmp", {.HeaderSize = 108});
+  Seed("v5-alpha.bmp", {.HeaderSize = 124, .Depth = 32, .Compression = 6,
+                        .Masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000}});
+  Seed("bf1010.bmp", {.Depth = 32, .Compression = 3, .Masks = {0x3FF00000, 0xFFC00, 0x3FF}});
+  // RLE8: a run, an absolute run, a delta, end of line, end of bitmap.
+  Seed("rle8.bmp", {.Width = 8, .Height = 4, .Depth = 8, .Compression = 1, .Colors = 4,
+                    .Pixels = {3, 1, 0, 3, 2, 3, 1, 0, 0, 2, 1, 1, 0, 0, 8, 2, 0, 0, 2, 3, 0, 1}});
+  Seed("rle4.bmp", {.Width = 8, .Height = 2, .Depth = 4, .Compression = 2, .Colors = 16,
+                    .Pixels = {5, 0x12, 0, 3, 0x34, 0x50, 0, 0, 8, 0x77, 0, 1}});
+}
+
+// ---------------------------------------------------------------------------------------------
+// JPEG
+
+struct TJpeg {
+  int Width = 24;
+  int Height = 17;
+  J_COLOR_SPACE Space = JCS_RGB;
+  int Components = 3;
+  bool Progressive = false;
+  bool Arithmetic = false;
+  int Restart = 0;
+  bool Subsample = true;
+  int Quality = 75;
+};
+
+Bytes MakeJpeg(const TJpeg& S) {
+  jpeg_compress_struct C;
+  jpeg_error_mgr Err;
+  C.err = jpeg_std_error(&Err);
+  jpeg_create_compress(&C);
+  unsigned char* Out = nullptr;
+  unsigned long OutSize = 0;
+  jpeg_mem_dest(&C, &Out, &OutSize);
+  C.image_width = JDIMENSION(S.Width);
+  C.image_height = JDIMENSION(S.Height);
+  C.input_components = S.Components;
+  C.in_color_space = S.Space;
+  jpeg_set_defaults(&C);
+  jpeg_set_quality(&C, S.Quality, TRUE);
+  if (S.Progressive) jpeg_simple_progression(&C);
+  C.arith_code = S.Arithmetic ? TRUE : FALSE;
+  C.restart_interval = JDIMENSION(S.Restart);
+  if (!S.Subsample)
+    for (int I = 0; I < C.num_components; ++I)
+      C.comp_info[I].h_samp_factor = C.comp_info[I].v_samp_factor = 1;
+  jpeg_start_compress(&C, TRUE);
+  std::vector<JSAMPLE> Row(size_t(S.Width) * size_t(S.Components));
+  while (C.next_scanline < C.image_height) {
+    for (size_t I = 0; I < Row.size(); ++I)
+      Row[I] = JSAMPLE((I * 11 + C.next_scanline * 7) ^ (I / 5));
+    JSAMPROW Pointer = Row.data();
+    jpeg_write_scanlines(&C, &Pointer, 1);
+  }
+  jpeg_finish_compress(&C);
+  jpeg_destroy_compress(&C);
+  Bytes Result(Out, Out + OutSize);
+  std::free(Out);
+  return Result;
+}
+
+void WriteJpegs(const fs::path& Dir) {
+  auto Seed = [&](const char* Name, TJpeg S) { Save(Dir / Name, MakeJpeg(S)); };
+  Seed("baseline.jpg", {});
+  Seed("444.jpg", {.Subsample = false});
+  Seed("grey.jpg", {.Space = JCS_GRAYSCALE, .Components = 1});
+  Seed("progressive.jpg", {.Progressive = true});
+  Seed("progressive-grey.jpg", {.Space = JCS_GRAYSCALE, .Components = 1, .Progressive = true});
+  Seed("restart.jpg", {.Width = 40, .Restart = 1});
+  Seed("arithmetic.jpg", {.Arithmetic = true});
+  Seed("arith-progressive.jpg", {.Progressive = true, .Arithmetic = true});
+  Seed("cmyk.jpg", {.Space = JCS_CMYK, .Components = 4});
+  Seed("tiny.jpg", {.Width = 1, .Height = 1, .Quality = 20});
+}
+
+// ---------------------------------------------------------------------------------------------
+// MP3
+
+struct TMp3 {
+  int Rate = 44100;
+  int Channels = 2;
+  int Kbps = 128;
+  bool Vbr = false;
+  bool FreeFormat = false;
+  bool Tag = true;
+  double Seconds = 0.2;
+  size_t Id3Bytes = 0;  // an ID3v2 tag of this many bytes in front
+};
+
+Bytes MakeMp3(const TMp3& S) {
+  lame_global_flags* L = lame_init();
+  lame_set_num_channels(L, S.Channels);
+  lame_set_in_samplerate(L, S.Rate);
+  lame_set_out_samplerate(L, S.Rate);
+  lame_set_mode(L, S.Channels == 1 ? MONO : JOINT_STEREO);
+  if (S.Vbr) {
+    lame_set_VBR(L, vbr_default);
+  } else {
+    lame_set_brate(L, S.Kbps);
+  }
+  lame_set_free_format(L, S.FreeFormat ? 1 : 0);
+  lame_set_bWriteVbrTag(L, S.Tag ? 1 : 0);
+  lame_set_quality(L, 7);
+  if (lame_init_params(L) != 0) {
+    lame_close(L);
+    return {};
+  }
+  const int Frames = int(S.Seconds * S.Rate);
+  std::vector<int16_t> Pcm(size_t(Frames) * 2);
+  for (int F = 0; F < Frames; ++F)
+    Pcm[2 * F] = Pcm[2 * F + 1] = int16_t(9000 * std::sin(F * 0.07) + 3000 * std::sin(F * 0.5));
+  Bytes Out(size_t(Frames) * 5 / 4 + 7200 + 16384);
+  int Size = S.Channels == 2
+                 ? lame_encode_buffer_interleaved(L, Pcm.data(), Frames, Out.data(), int(Out.size()))
+                 : lame_encode_buffer(L, Pcm.data(), Pcm.data(), Frames, Out.data(), int(Out.size()));
+  Size += lame_encode_flush(L, Out.data() + Size, int(Out.size()) - Size);
+  Out.resize(size_t(Size));
+  if (S.Tag) {
+    uint8_t Tag[2880];
+    const size_t TagSize = lame_get_lametag_frame(L, Tag, sizeof Tag);
+    for (size_t I = 0; I < TagSize && I < Out.size(); ++I) Out[I] = Tag[I];
+  }
+  lame_close(L);
+  if (S.Id3Bytes > 0) {
+    const size_t N = S.Id3Bytes;
+    Bytes Id3 = {'I', 'D', '3', 4, 0, 0, uint8_t((N >> 21) & 0x7F), uint8_t((N >> 14) & 0x7F),
+                 uint8_t((N >> 7) & 0x7F), uint8_t(N & 0x7F)};
+    Id3.resize(10 + N, 0);
+    Out.insert(Out.begin(), Id3.begin(), Id3.end());
+  }
+  return Out;
+}
+
+void WriteMp3s(const fs::path& Dir) {
+  auto Seed = [&](const char* Name, TMp3 S) { Save(Dir / Name, MakeMp3(S)); };
+  Seed("stereo44.mp3", {});
+  Seed("mono22.mp3", {.Rate = 22050, .Channels = 1, .Kbps = 64});
+  Seed("mono8-mpeg25.mp3", {.Rate = 8000, .Channels = 1, .Kbps = 16});
+  Seed("stereo48-vbr.mp3", {.Rate = 48000, .Vbr = true});
+  Seed("free-format.mp3", {.Kbps = 160, .FreeFormat = true, .Tag = false});
+  Seed("untagged.mp3", {.Tag = false});
+  Seed("id3.mp3", {.Id3Bytes = 64});
+  Seed("mono16-short.mp3", {.Rate = 16000, .Channels = 1, .Kbps = 32, .Seconds = 0.05});
+}
+
+}  // namespace
+
+int main(int Argc, char** Argv) {
+  if (Argc != 2) {
+    std::fprintf(stderr, "usage: %s OUTPUT-FOLDER\n", Argv[0]);
+    return 2;
+  }
+  const fs::path Root = Argv[1];
+  for (const char* Kind : {"bmp", "jpeg", "mp3"}) fs::create_directories(Root / Kind);
+  WriteBmps(Root / "bmp");
+  WriteJpegs(Root / "jpeg");
+  WriteMp3s(Root / "mp3");
+  return 0;
+}
