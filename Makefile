@@ -53,8 +53,9 @@ fuzz: deps $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_all
 	FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run.sh $(FUZZ_BUILD)
 
+# Prints every figure, then a summary of one `name: value` line per ratio.
 bench: build
-	$(BUILD)/bench/wispvire_bench
+	cd $(BUILD)/dist && ../bench/wispvire_bench --benchmark_min_time=0.3
 
 # Copies an existing build into PREFIX (default /usr/local), below DESTDIR if set;
 # run `make build` first, so that `sudo make install` builds nothing as root.
