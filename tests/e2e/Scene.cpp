@@ -165,4 +165,21 @@ double Rms(const std::vector<int16_t>& Stereo, size_t First, size_t Count) {
   return std::sqrt(Sum / double((End - First) * 2));
 }
 
+double LowRms(const std::vector<int16_t>& Stereo, size_t First, size_t Count) {
+  const size_t Frames = Stereo.size() / 2;
+  const size_t End = std::min(Frames, First + Count);
+  if (First >= End) return 0;
+  // Two one-pole low passes, settled on the 20 ms before the window.
+  const double A = 1.0 - std::exp(-2.0 * M_PI * 150.0 / double(kAudioRate));
+  double Y1 = 0, Y2 = 0, Sum = 0;
+  const size_t Settle = std::min(First, FramesFor(Ms(20)));
+  for (size_t I = First - Settle; I < End; ++I) {
+    const double Mono = (double(Stereo[I * 2]) + double(Stereo[I * 2 + 1])) / 2;
+    Y1 += A * (Mono - Y1);
+    Y2 += A * (Y1 - Y2);
+    if (I >= First) Sum += Y2 * Y2;
+  }
+  return std::sqrt(Sum / double(End - First));
+}
+
 }  // namespace e2e

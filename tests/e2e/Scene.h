@@ -67,6 +67,9 @@ std::vector<Blob> FindBlobs(const Image& Now, const Image& Reference, const Box&
 // Root mean square of interleaved stereo samples over [First, First + Count) frames,
 // clipped to what there is.
 double Rms(const std::vector<int16_t>& Stereo, size_t First, size_t Count);
+// The same over the sound below about 150 Hz, where a shot's thump lies and the wing beats
+// and quacks do not.
+double LowRms(const std::vector<int16_t>& Stereo, size_t First, size_t Count);
 constexpr size_t kAudioRate = 44100;
 inline size_t FramesFor(Ms Duration) { return size_t(Duration.count()) * kAudioRate / 1000; }
 

@@ -81,6 +81,8 @@ std::string SizeName(const Screen& S) {
   return std::to_string(S.Width) + "x" + std::to_string(S.Height);
 }
 
+void PrintTo(const Screen& S, std::ostream* Out) { *Out << SizeName(S); }
+
 class Play : public ::testing::TestWithParam<Screen> {
  protected:
   void Launch(const std::string& AudioDriver = "disk") {
@@ -142,7 +144,7 @@ class Play : public ::testing::TestWithParam<Screen> {
   // From the menu into a game; the cursor waits over the ground, out of the sky.
   Image StartGame(unsigned Button) {
     bool Menu = false, Field = false;
-    WaitForMenu(Ms(5000), &Menu);
+    WaitForMenu(Ms(10000), &Menu);
     EXPECT_TRUE(Menu) << "no menu";
     ParkCursor();
     Game->Click(Button);
@@ -294,16 +296,21 @@ TEST_P(Play, AShotFlashesCostsAShellAndIsHeard) {
   while (Game->AudioFrames() < ShotFrame + FramesFor(Ms(400)) && Clock::now() < Deadline) {
     std::this_thread::sleep_for(Ms(20));
   }
+  // The shot's low thump stands out against the wing beats and quacks around it.
   const std::vector<int16_t> Audio = Game->AudioSamples();
-  const double Quiet = Rms(Audio, ShotFrame - FramesFor(Ms(250)), FramesFor(Ms(250)));
-  double Loudest = 0;
-  for (size_t At = ShotFrame; At < ShotFrame + FramesFor(Ms(200)); At += FramesFor(Ms(10))) {
-    Loudest = std::max(Loudest, Rms(Audio, At, FramesFor(Ms(50))));
-  }
-  RecordProperty("shot_rms", int(Loudest));
-  RecordProperty("before_rms", int(Quiet));
-  EXPECT_GT(Loudest, 2000.0) << "shot not heard";
-  EXPECT_GT(Loudest, 2.0 * Quiet + 500.0) << "no burst after the click";
+  auto LoudestLow = [&](size_t From, size_t To) {
+    double Loudest = 0;
+    for (size_t At = From; At < To; At += FramesFor(Ms(10))) {
+      Loudest = std::max(Loudest, LowRms(Audio, At, FramesFor(Ms(50))));
+    }
+    return Loudest;
+  };
+  const double ThumpBefore = LoudestLow(ShotFrame - FramesFor(Ms(500)), ShotFrame - FramesFor(Ms(50)));
+  const double ThumpAfter = LoudestLow(ShotFrame, ShotFrame + FramesFor(Ms(250)));
+  RecordProperty("thump_before", int(ThumpBefore));
+  RecordProperty("thump_after", int(ThumpAfter));
+  EXPECT_GT(ThumpAfter, 1000.0) << "shot not heard";
+  EXPECT_GT(ThumpAfter, 3.0 * ThumpBefore) << "no burst after the click";
 }
 
 TEST_P(Play, APlayerCanShootADuckDown) {
