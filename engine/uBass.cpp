@@ -25,7 +25,8 @@ constexpr std::array<const char*, 47> kErrorNames = {
 
 std::string BassErrorName(int Code) {
   if (Code < -1 || Code > 45) return "";
-  return kErrorNames[size_t(Code + 1)];
+  const int Index = Code + 1;
+  return kErrorNames[static_cast<size_t>(Index)];
 }
 
 TBASS::TBASS(int32_t Device, uint32_t Frequency, uint32_t Flags, void* NewWindow)

@@ -109,8 +109,8 @@ void TSprite::SetSheet(const TBitmap& Bitmap) {
   SetFrame(Frame);
 }
 
-void TSprite::SetAnimation(int32_t First, int32_t Last, int32_t Step, int32_t Delay,
-                           bool IsPingPong) {
+void TSprite::SetAnimationFields(int32_t First, int32_t Last, int32_t Step, int32_t Delay,
+                                 bool IsPingPong) {
   FirstFrame = First;
   LastFrame = Last;
   AnimStep = Step;
@@ -118,18 +118,17 @@ void TSprite::SetAnimation(int32_t First, int32_t Last, int32_t Step, int32_t De
   AnimDelay = Delay;
   PingPong = IsPingPong;
   Forward = true;
+}
+
+void TSprite::SetAnimation(int32_t First, int32_t Last, int32_t Step, int32_t Delay,
+                           bool IsPingPong) {
+  SetAnimationFields(First, Last, Step, Delay, IsPingPong);
   SetFrame(First);
 }
 
 void TSprite::SetAnimationWithSound(int32_t First, int32_t Last, int32_t Step, int32_t Delay,
                                     bool IsPingPong, const std::string& SoundFile, bool Loop) {
-  FirstFrame = First;
-  LastFrame = Last;
-  AnimStep = Step;
-  AnimCounter = 0;
-  AnimDelay = Delay;
-  PingPong = IsPingPong;
-  Forward = true;
+  SetAnimationFields(First, Last, Step, Delay, IsPingPong);
   Sound->Load(SoundFile);
   Sound->SetLoop(Loop);
   Sound->Play();

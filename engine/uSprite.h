@@ -122,6 +122,9 @@ class TSprite {
   bool Visible = true;
 
  private:
+  // The animation's range, pace and direction, without selecting a frame.
+  void SetAnimationFields(int32_t First, int32_t Last, int32_t Step, int32_t Delay,
+                          bool IsPingPong);
   std::shared_ptr<const bool> Life_ = std::make_shared<const bool>(true);
 };
 

@@ -9,6 +9,8 @@ packages=(
   libcairo2-dev libmp3lame-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-apps imagemagick
+  desktop-file-utils appstream
+  libx11-dev libxtst-dev libxfixes-dev zlib1g-dev libpixman-1-dev clang
 )
 missing=()
 for p in "${packages[@]}"; do

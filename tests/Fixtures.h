@@ -73,6 +73,10 @@ class TempDirFixture {
   std::filesystem::path Dir_;
 };
 
+// Frames of silence (MPEG-1 layer III, 128 kbit/s, 44.1 kHz, 1152 samples each): a
+// sound of known length without an encoder.
+std::string SilentMp3(int Frames);
+
 // A 24-bit BMP file of W x H pixels, every pixel from Pixel(x, y) as a TColor.
 template <class F>
 std::string MakeBmp24(int W, int H, F&& Pixel);

@@ -37,6 +37,16 @@ inline void Put32(std::string& S, uint32_t V) {
 }
 }  // namespace detail
 
+inline std::string SilentMp3(int Frames) {
+  std::string Frame(417, '\0');
+  Frame[0] = char(0xFF);
+  Frame[1] = char(0xFB);
+  Frame[2] = char(0x90);
+  std::string Bytes;
+  for (int I = 0; I < Frames; ++I) Bytes += Frame;
+  return Bytes;
+}
+
 template <class F>
 std::string MakeBmp24(int W, int H, F&& Pixel) {
   const int RowBytes = (W * 3 + 3) & ~3;

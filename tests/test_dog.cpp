@@ -14,18 +14,6 @@ namespace {
 
 using namespace wv;
 
-// Frames of silence (MPEG-1 layer III, 128 kbit/s, 44.1 kHz, 1152 samples each): a
-// sound of known length without an encoder.
-std::string SilentMp3(int Frames) {
-  std::string Frame(417, '\0');
-  Frame[0] = char(0xFF);
-  Frame[1] = char(0xFB);
-  Frame[2] = char(0x90);
-  std::string Bytes;
-  for (int I = 0; I < Frames; ++I) Bytes += Frame;
-  return Bytes;
-}
-
 // Ticks of 15 ms that a sound of that many MP3 frames lasts.
 constexpr double TicksOf(int Frames) {
   return Frames * 1152.0 / 44100.0 / 0.015;
@@ -54,7 +42,7 @@ class DogTest : public wvtest::EngineFixture {
   int NextStepCalls() const { return Form->Score / 10000; }
 
   void WriteSound(const std::string& Name, int Frames) {
-    if (Frames > 0) Dir.Write("MEDIA/SND/" + Name, SilentMp3(Frames));
+    if (Frames > 0) Dir.Write("MEDIA/SND/" + Name, wvtest::SilentMp3(Frames));
   }
   TDog* AddDog(uint8_t State) { return Engine->Add(std::make_unique<TDog>(State, Engine->Area)); }
 
@@ -157,8 +145,8 @@ TEST_F(DogTest, ResultDogStandsCentredUntilItsSoundEndsThenCallsNextStepOnce) {
     Form->Score = 0;
     if (C.SoundFrames > 0) {
       // Different lengths: the dog's life tells which file it played.
-      Folder.Write("MEDIA/SND/ChienRamasse.mp3", SilentMp3(C.State == dsLaugh ? 40 : 20));
-      Folder.Write("MEDIA/SND/ChienCry.mp3", SilentMp3(C.State == dsLaugh ? 10 : 40));
+      Folder.Write("MEDIA/SND/ChienRamasse.mp3", wvtest::SilentMp3(C.State == dsLaugh ? 40 : 20));
+      Folder.Write("MEDIA/SND/ChienCry.mp3", wvtest::SilentMp3(C.State == dsLaugh ? 10 : 40));
     }
     TDog* Dog = AddDog(C.State);
     const std::vector<TTick> Trace = Run(Dog, 1000);
@@ -200,8 +188,8 @@ TEST_F(DogTest, WalkInWalksSniffsJumpsAndCallsNextStepOnce) {
     SCOPED_TRACE(C.Name);
     wvtest::TempDirFixture Folder;
     Form->Score = 0;
-    if (C.WalkFrames > 0) Folder.Write("MEDIA/SND/chienMarche.mp3", SilentMp3(C.WalkFrames));
-    if (C.JumpFrames > 0) Folder.Write("MEDIA/SND/chienSaute.mp3", SilentMp3(C.JumpFrames));
+    if (C.WalkFrames > 0) Folder.Write("MEDIA/SND/chienMarche.mp3", wvtest::SilentMp3(C.WalkFrames));
+    if (C.JumpFrames > 0) Folder.Write("MEDIA/SND/chienSaute.mp3", wvtest::SilentMp3(C.JumpFrames));
     TDog* Dog = AddDog(dsWalk);
     const std::vector<TTick> Trace = Run(Dog, 2000);
     ASSERT_TRUE(Trace.back().Dead);

@@ -49,18 +49,6 @@ uint32_t SeedAfterDraws(uint32_t Seed, int32_t Draws) {
   return R.Seed;
 }
 
-// Frames of silence (MPEG-1 layer III, 128 kbit/s, 44.1 kHz, 1152 samples each): a
-// sound of known length without an encoder.
-std::string SilentMp3(int Frames) {
-  std::string Frame(417, '\0');
-  Frame[0] = char(0xFF);
-  Frame[1] = char(0xFB);
-  Frame[2] = char(0x90);
-  std::string Bytes;
-  for (int I = 0; I < Frames; ++I) Bytes += Frame;
-  return Bytes;
-}
-
 constexpr int32_t kGroundTop = 768 - 105;
 constexpr int32_t kDuckHeight = 74;
 
@@ -309,7 +297,7 @@ TEST_F(DuckTest, MissingWingBeatSoundMakesAnInsideDuckDrawOnEveryMove) {
 }
 
 TEST_F(DuckTest, InsideDuckTurnsOnlyOnceItsWingBeatSoundHasEnded) {
-  Dir.Write("MEDIA/SND/CanardVole.mp3", SilentMp3(10));  // 261 ms
+  Dir.Write("MEDIA/SND/CanardVole.mp3", wvtest::SilentMp3(10));  // 261 ms
   ASSERT_NEAR(platform::audio::DecodedSeconds("MEDIA/SND/CanardVole.mp3").value_or(0), 0.261, 0.03);
   TDuck* Duck = AddDuck(dkBlue, 300, 300);
   Duck->SetDirection(dirRight);
@@ -512,7 +500,7 @@ TEST_F(DuckTest, FallingDuckLandsOnceAndCountsAsAKill) {
 }
 
 TEST_F(DuckTest, LandingSoundOutlivesTheDuckAndIsReleasedOnceEnded) {
-  Dir.Write("MEDIA/SND/CanardSol.mp3", SilentMp3(20));  // 522 ms
+  Dir.Write("MEDIA/SND/CanardSol.mp3", wvtest::SilentMp3(20));  // 522 ms
   AddGround(100);
   const size_t Baseline = platform::audio::OpenStreamCount();
   for (int I = 0; I < 5; ++I) {

@@ -26,18 +26,6 @@ constexpr TColor kRed = 0x0000FF;
 constexpr TColor kBlack = 0x000000;
 constexpr TColor kWhite = 0xFFFFFF;
 
-// Frames of silence (MPEG-1 layer III, 128 kbit/s, 44.1 kHz, 1152 samples each): a
-// sound of known length without an encoder.
-std::string SilentMp3(int Frames) {
-  std::string Frame(417, '\0');
-  Frame[0] = char(0xFF);
-  Frame[1] = char(0xFB);
-  Frame[2] = char(0x90);
-  std::string Bytes;
-  for (int I = 0; I < Frames; ++I) Bytes += Frame;
-  return Bytes;
-}
-
 // A sheet of Count frames in one row, frame F filled with FrameColor(F).
 template <class F>
 std::string StripBmp(int FrameW, int FrameH, int Count, F&& FrameColor) {
@@ -352,7 +340,7 @@ class ExplosionTest : public SpriteKindsTest {
     Dir.Write("MEDIA/GFX/Explosion1.bmp", StripBmp(64, 64, 15, ExplosionFrameColor));
     Engine->SetTransparent(false);  // plain copies: the frame reads back exactly
   }
-  void WriteShotSound(int Frames) { Dir.Write("MEDIA/SND/tir.mp3", SilentMp3(Frames)); }
+  void WriteShotSound(int Frames) { Dir.Write("MEDIA/SND/tir.mp3", wvtest::SilentMp3(Frames)); }
   TExplosion* Shoot() { return Engine->Add(std::make_unique<TExplosion>(0, kShotX, kShotY)); }
 
   // One paint as a tick makes it, without the movement pass: the frame shown, or -1.
