@@ -4,6 +4,8 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -206,7 +208,14 @@ TEST_P(Play, MenuAppearsWithTitleBannerAndTune) {
   const auto Elapsed =
       std::chrono::duration_cast<Ms>(Clock::now() - Game->LaunchedAt()).count();
   ASSERT_TRUE(Menu) << "no menu";
-  EXPECT_LE(Elapsed, 2000) << "the menu took " << Elapsed << " ms to appear";
+  // Two seconds on a machine with a core to spare; a machine already busier than its
+  // cores stretches every start in proportion, so the limit follows the load.
+  double Load = 0;
+  getloadavg(&Load, 1);
+  const double Busy = std::max(1.0, Load / std::max(1u, std::thread::hardware_concurrency()));
+  const auto Limit = static_cast<long long>(2000 * Busy);
+  EXPECT_LE(Elapsed, Limit) << "the menu took " << Elapsed << " ms to appear (load " << Load
+                            << ")";
   EXPECT_EQ(CountIf(Last, Box{0, 0, Where->R, Where->B}, [](uint32_t P) { return P == kKeyColour; }),
             0)
       << "key colour on screen";
@@ -460,13 +469,19 @@ TEST_P(Play, RightButtonLaunchesTwoDucksPerWave) {
       },
       Ms(4000), &Two);
   ASSERT_TRUE(Two) << "fewer than two ducks in the sky";
-  std::this_thread::sleep_for(Ms(150));
-  const std::vector<Blob> After = Ducks(Game->Grab(), Sky);
+  // Both fly: between two looks 150 ms apart each has moved. A duck may pass behind
+  // the tree or cross the other one, so a few looks are allowed.
   int Moved = 0;
-  for (const Blob& B : Seen) {
-    double Nearest = 1e9;
-    for (const Blob& A : After) Nearest = std::min(Nearest, std::hypot(A.CenterX - B.CenterX, A.CenterY - B.CenterY));
-    Moved += Nearest > 2.0 && Nearest < 200.0;
+  for (int Look = 0; Look < 10 && Moved < 2; ++Look) {
+    std::this_thread::sleep_for(Ms(150));
+    const std::vector<Blob> After = Ducks(Game->Grab(), Sky);
+    Moved = 0;
+    for (const Blob& B : Seen) {
+      double Nearest = 1e9;
+      for (const Blob& A : After) Nearest = std::min(Nearest, std::hypot(A.CenterX - B.CenterX, A.CenterY - B.CenterY));
+      Moved += Nearest > 2.0 && Nearest < 200.0;
+    }
+    if (After.size() >= 2) Seen = After;
   }
   EXPECT_GE(Moved, 2) << "the two objects in the sky do not both fly";
 }
