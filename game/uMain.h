@@ -35,6 +35,7 @@ class TDuckForm : public platform::TForm {
                      int Y) override;
   void FormMouseMove(platform::TShiftState Shift, int X, int Y) override;
   void FormKeyDown(uint16_t& Key, platform::TShiftState Shift) override;
+  bool PaintCoversFrame() const override;
 
   // Start-up and shut-down.
   void InitGame();

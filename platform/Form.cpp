@@ -44,6 +44,10 @@ void TForm::SetHeight(int Value) {
 }
 
 void TForm::PaintFrame() {
+  if (PaintCoversFrame()) {
+    FormPaint();
+    return;
+  }
   const TColor Brush = Frame_.Canvas().BrushColor;
   Frame_.Canvas().BrushColor = Color;
   Frame_.Canvas().FillRect(ClientRect());

@@ -71,6 +71,9 @@ class TForm {
 
   // Erases the frame with Color, then runs FormPaint: what the backends call to paint.
   void PaintFrame();
+  // True when FormPaint will cover every pixel of the frame, so erasing it first would
+  // only cost time.
+  virtual bool PaintCoversFrame() const { return false; }
 
   // Asks for one paint of the whole form.
   void Invalidate() { PaintRequested_ = true; }

@@ -201,3 +201,32 @@ TEST(FormLifetime, ClosingFreesEveryStreamAndSprite) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without erasing, a paint must still cover every pixel left by the frame before.
+TEST(FormPaint, BackgroundCoversTheFrameWhenThePaintSkipsTheErase) {
+  if (!std::filesystem::exists("MEDIA/GFX/BlackBackGround.jpg")) GTEST_SKIP() << "no MEDIA";
+  platform::THeadlessApp App(800, 600);
+  App.CreateForm(wv::DuckForm);
+  ASSERT_TRUE(wv::DuckForm->PaintCoversFrame());
+  platform::TBitmap& Frame = wv::DuckForm->Frame();
+  Frame.Canvas().BrushColor = platform::clFuchsia;
+  Frame.Canvas().FillRect(wv::DuckForm->ClientRect());
+  App.Paint();
+  const platform::TPixel Key = platform::ColorToPixel(platform::clFuchsia, 255);
+  for (int Y = 0; Y < Frame.Height(); ++Y) {
+    for (int X = 0; X < Frame.Width(); ++X) ASSERT_NE(Frame.Pixel(X, Y), Key) << X << "," << Y;
+  }
+}
+
+TEST(FormPaint, WithoutABackgroundTheFormColourErasesTheFrame) {
+  wvtest::TempDirFixture Dir;
+  platform::THeadlessApp App(320, 200);
+  App.CreateForm(wv::DuckForm);
+  EXPECT_FALSE(wv::DuckForm->PaintCoversFrame());
+  App.Paint();
+  EXPECT_EQ(platform::PixelToColor(App.Screen().Pixel(100, 100)), wv::DuckForm->Color);
+}
+
+}  // namespace
