@@ -300,8 +300,10 @@ void DecodeUncompressed(const std::vector<uint8_t>& Data, const TBmpInfo& Info,
 // Decodes BI_RLE8 / BI_RLE4. Pixels that the stream skips (end-of-line, delta) stay black.
 // Runs past the row end, deltas past the image and data cut off before the end-of-bitmap
 // marker are all refused: a stream without its end marker is treated as truncated.
+// Without a bitmap the stream is only checked: a few bytes may claim the largest picture,
+// so a broken stream is refused before that picture is allocated.
 void DecodeRle(const std::string& Path, const std::vector<uint8_t>& Data, const TBmpInfo& Info,
-               const TPalette& Palette, TBitmap& Bmp) {
+               const TPalette& Palette, TBitmap* Bmp) {
   const bool Four = Info.Compression == kBiRle4;
   size_t Pos = Info.PixelOffset;
   long long X = 0, Y = 0;
@@ -318,7 +320,11 @@ void DecodeRle(const std::string& Path, const std::vector<uint8_t>& Data, const 
     Pos += 2;
     if (First > 0) {  // encoded run: First pixels of one index (two alternating for RLE4)
       CheckRun(First);
-      TPixel* Dst = TargetRow(Bmp, Info, Y);
+      if (!Bmp) {
+        X += First;
+        continue;
+      }
+      TPixel* Dst = TargetRow(*Bmp, Info, Y);
       for (int I = 0; I < First; ++I)
         Dst[X++] = Palette[Four ? ((I & 1) ? Second & 0xF : Second >> 4) : Second];
     } else if (Second == 0) {  // end of line
@@ -336,11 +342,14 @@ void DecodeRle(const std::string& Path, const std::vector<uint8_t>& Data, const 
       size_t Bytes = Four ? (Second + 1u) / 2 : Second;
       Need((Bytes + 1) & ~size_t(1));
       CheckRun(Second);
-      TPixel* Dst = TargetRow(Bmp, Info, Y);
-      for (int I = 0; I < Second; ++I) {
-        uint8_t B = Data[Pos + (Four ? I / 2 : I)];
-        Dst[X++] = Palette[Four ? ((I & 1) ? B & 0xF : B >> 4) : B];
+      if (Bmp) {
+        TPixel* Dst = TargetRow(*Bmp, Info, Y);
+        for (int I = 0; I < Second; ++I) {
+          uint8_t B = Data[Pos + (Four ? I / 2 : I)];
+          Dst[X + I] = Palette[Four ? ((I & 1) ? B & 0xF : B >> 4) : B];
+        }
       }
+      X += Second;
       Pos += (Bytes + 1) & ~size_t(1);
     }
   }
@@ -502,9 +511,9 @@ TBitmap DecodeBmp(const std::string& Path, const std::vector<uint8_t>& Data) {
   std::array<TChannel, 4> Channels{};
   if (Info.Depth == 16 || Info.Depth == 32) Channels = MakeChannels(Path, Info);
   if (Info.Compression == kBiRle8 || Info.Compression == kBiRle4) {
-    TBitmap Bmp(int(Info.Width), int(Info.Height), 8);
-    std::fill_n(Bmp.Pixels(), size_t(Info.Width * Info.Height), TPixel(0));
-    DecodeRle(Path, Data, Info, Palette, Bmp);
+    DecodeRle(Path, Data, Info, Palette, nullptr);
+    TBitmap Bmp(int(Info.Width), int(Info.Height), 8);  // starts black
+    DecodeRle(Path, Data, Info, Palette, &Bmp);
     return Bmp;
   }
   // The last row's padding may be missing; its pixels may not.

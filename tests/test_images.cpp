@@ -608,4 +608,38 @@ TEST_F(ImageFilesTest, JpegRefusesBrokenFiles) {
   }
 }
 
+size_t PeakVirtualKiB() {
+  std::ifstream Status("/proc/self/status");
+  std::string Line;
+  while (std::getline(Status, Line))
+    if (Line.rfind("VmPeak:", 0) == 0) return std::stoul(Line.substr(7));
+  return 0;
+}
+
+// A few bytes of broken RLE claiming the largest picture allowed: refused from the stream
+// alone, before the 128 MiB picture exists. Run in a fresh process so that its peak
+// address-space size starts from a known point.
+TEST_F(ImageFilesTest, BrokenRleStreamIsRefusedBeforeThePictureIsAllocatedDeathTest) {
+  TBmpSpec Huge = Rle8();
+  Huge.Width = platform::kMaxImageSide;
+  Huge.Height = int32_t(platform::kMaxImagePixels / platform::kMaxImageSide);
+  Huge.Pixels = {4, 1, 0, 0};  // a run, an end of line, then nothing: no end marker
+  const std::string Path = Write("huge-rle.bmp", MakeBmp(Huge));
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const size_t Before = PeakVirtualKiB();
+        bool Refused = false;
+        try {
+          platform::ReadBmpFile(Path);
+        } catch (const EImageError&) {
+          Refused = true;
+        }
+        const size_t GrownKiB = PeakVirtualKiB() - Before;
+        std::fprintf(stderr, "refused %d grown %zu KiB\n", Refused, GrownKiB);
+        std::_Exit(Refused && GrownKiB < 32 * 1024 ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
