@@ -41,7 +41,7 @@ $(TSAN_BUILD)/build.ninja: | deps
 
 test-tsan: deps $(TSAN_BUILD)/build.ninja
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target wispvire_tests
-	ctest --test-dir $(TSAN_BUILD) --output-on-failure -R 'Audio|Soak'
+	WV_SOAK_ROUNDS=5 ctest --test-dir $(TSAN_BUILD) --output-on-failure -R 'Audio|Soak'
 
 # Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS seconds; the seed
 # corpus takes the generated MEDIA of $(BUILD) when it exists.
