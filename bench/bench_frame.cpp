@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "actors/uDuck.h"
@@ -99,16 +101,37 @@ struct TDrawStep {
   TRect Src, Dest;
   uint8_t K;
 };
+// The background arrives already stretched over Area by our own sampling, so every
+// library copies the same picture unscaled: nearest-neighbour scalers disagree on where
+// they sample (SDL and pixman at pixel centres, we at floor(x * sw / dw)).
 struct TPlan {
-  const TBitmap* Background = nullptr;
+  std::shared_ptr<TBitmap> Background;  // Area-sized
   TRect Area;
   std::vector<TDrawStep> Steps;
 };
 
+// Which parts of a plan to draw: the check compares them one at a time.
+enum TLayer : unsigned {
+  lyBackground = 1,
+  lyCopy = 2,
+  lyKey = 4,
+  lyBlend = 8,
+  lyAll = 15
+};
+
+unsigned LayerOf(const TDrawStep& S) {
+  if (S.Mode == TDrawStep::Key) return lyKey;
+  return S.Mode == TDrawStep::Blend ? lyBlend : lyCopy;
+}
+
 TPlan PlanOfLastPaint() {
   const wv::TSpriteEngine& E = *wv::SpriteEngine;
   TPlan P;
-  if (E.HasBackground && !E.Background.Empty()) P.Background = &E.Background;
+  if (E.HasBackground && !E.Background.Empty()) {
+    P.Background = std::make_shared<TBitmap>(E.Area.Width(), E.Area.Height(), 32);
+    P.Background->Canvas().StretchDraw(TRect{0, 0, E.Area.Width(), E.Area.Height()},
+                                       E.Background);
+  }
   P.Area = E.Area;
   for (int I = 0; I < E.Count(); ++I) {
     const wv::TSprite& S = *E.Sprites.Items(I);
@@ -122,6 +145,45 @@ TPlan PlanOfLastPaint() {
 }
 
 // ---------------------------------------------------------------------------
+// Our canvas replaying a plan: only used to split the check into layers.
+
+class TOurComposer {
+ public:
+  TOurComposer(const TPlan& Plan, int W, int H, unsigned Layers = lyAll)
+      : Plan_(Plan), Frame_(W, H, 32), Layers_(Layers) {}
+  void Compose() {
+    platform::TCanvas& C = Frame_.Canvas();
+    if (Plan_.Background && (Layers_ & lyBackground) != 0) {
+      C.CopyRect(Plan_.Area, *Plan_.Background,
+                 TRect{0, 0, Plan_.Background->Width(), Plan_.Background->Height()});
+    }
+    for (const TDrawStep& S : Plan_.Steps) {
+      if ((Layers_ & LayerOf(S)) == 0) continue;
+      const TRect& R = S.Src;
+      if (S.Mode == TDrawStep::Copy) {
+        C.CopyRect(S.Dest, *S.Sheet, R);
+      } else if (S.Mode == TDrawStep::Key) {
+        C.TransparentBlt(S.Dest.Left, S.Dest.Top, R.Width(), R.Height(), *S.Sheet, R.Left, R.Top,
+                         R.Width(), R.Height(), S.Sheet->TransparentColor);
+      } else {
+        platform::TBlendFunction F;
+        F.SourceConstantAlpha = S.K;
+        F.AlphaFormat = 1;
+        C.AlphaBlend(S.Dest.Left, S.Dest.Top, R.Width(), R.Height(), *S.Sheet, R.Left, R.Top,
+                     R.Width(), R.Height(), F);
+      }
+    }
+  }
+  const TPixel* Pixels() const { return Frame_.Pixels(); }
+  const TBitmap& Frame() const { return Frame_; }
+
+ private:
+  const TPlan& Plan_;
+  TBitmap Frame_;
+  unsigned Layers_;
+};
+
+// ---------------------------------------------------------------------------
 // SDL2's blitters
 
 SDL_Rect ToSdl(const TRect& R) {
@@ -130,12 +192,13 @@ SDL_Rect ToSdl(const TRect& R) {
 
 class TSdlComposer {
  public:
-  TSdlComposer(const TPlan& Plan, int W, int H) : Plan_(Plan), Pixels_(size_t(W) * size_t(H)) {
+  TSdlComposer(const TPlan& Plan, int W, int H, unsigned Layers = lyAll)
+      : Plan_(Plan), Pixels_(size_t(W) * size_t(H)), Layers_(Layers) {
     Dest_ = SDL_CreateRGBSurfaceWithFormatFrom(Pixels_.data(), W, H, 32, W * 4,
                                                SDL_PIXELFORMAT_ARGB8888);
     if (Plan.Background) Background_ = Wrap(*Plan.Background, SDL_BLENDMODE_NONE);
     for (const TDrawStep& S : Plan.Steps) {
-      SDL_Surface*& Surface = Sheets_[{S.Sheet, S.Mode}];
+      SDL_Surface*& Surface = Sheets_[KeyOf(S)];
       if (Surface != nullptr) continue;
       if (S.Mode == TDrawStep::Copy) {
         Surface = Wrap(*S.Sheet, SDL_BLENDMODE_NONE);
@@ -146,6 +209,7 @@ class TSdlComposer {
         SDL_SetSurfaceRLE(Surface, 1);
       } else {
         Surface = Wrap(*S.Sheet, SDL_BLENDMODE_BLEND);
+        StraightAlpha(Surface, S.K);
         SDL_SetSurfaceRLE(Surface, 1);
       }
     }
@@ -156,13 +220,13 @@ class TSdlComposer {
     SDL_FreeSurface(Dest_);
   }
   void Compose() {
-    if (Background_) {
+    if (Background_ && (Layers_ & lyBackground) != 0) {
       SDL_Rect Area = ToSdl(Plan_.Area);
-      SDL_BlitScaled(Background_, nullptr, Dest_, &Area);
+      SDL_BlitSurface(Background_, nullptr, Dest_, &Area);
     }
     for (const TDrawStep& S : Plan_.Steps) {
-      SDL_Surface* Surface = Sheets_[{S.Sheet, S.Mode}];
-      if (S.Mode == TDrawStep::Blend) SDL_SetSurfaceAlphaMod(Surface, S.K);
+      if ((Layers_ & LayerOf(S)) == 0) continue;
+      SDL_Surface* Surface = Sheets_[KeyOf(S)];
       SDL_Rect Src = ToSdl(S.Src);
       SDL_Rect Dest = ToSdl(S.Dest);
       SDL_BlitSurface(Surface, &Src, Dest_, &Dest);
@@ -171,6 +235,29 @@ class TSdlComposer {
   const TPixel* Pixels() const { return Pixels_.data(); }
 
  private:
+  using TSheetKey = std::tuple<const TBitmap*, int, uint8_t>;
+  static TSheetKey KeyOf(const TDrawStep& S) {
+    return {S.Sheet, S.Mode, S.Mode == TDrawStep::Blend ? S.K : 255};
+  }
+  // SDL blends straight (not premultiplied) colours, and with an alpha modulation it
+  // truncates three times, up to two units off over a bright background: each sheet and
+  // constant alpha gets its own surface with straight colours and alpha A * k / 255, once,
+  // before the timing (which spares SDL the modulation).
+  static void StraightAlpha(SDL_Surface* Surface, uint8_t K) {
+    for (int Y = 0; Y < Surface->h; ++Y) {
+      TPixel* Row = reinterpret_cast<TPixel*>(static_cast<uint8_t*>(Surface->pixels) +
+                                              size_t(Y) * size_t(Surface->pitch));
+      for (int X = 0; X < Surface->w; ++X) {
+        const uint32_t A = Row[X] >> 24;
+        TPixel Out = ((A * K + 127) / 255) << 24;
+        for (int Shift = 0; A != 0 && Shift < 24; Shift += 8) {
+          const uint32_t C = (Row[X] >> Shift) & 0xFF;
+          Out |= std::min<uint32_t>(255, (C * 255 + A / 2) / A) << Shift;
+        }
+        Row[X] = Out;
+      }
+    }
+  }
   // A copy: RLE encoding rewrites the surface's pixels.
   static SDL_Surface* Wrap(const TBitmap& B, SDL_BlendMode Mode) {
     SDL_Surface* S =
@@ -186,7 +273,8 @@ class TSdlComposer {
   std::vector<TPixel> Pixels_;
   SDL_Surface* Dest_ = nullptr;
   SDL_Surface* Background_ = nullptr;
-  std::map<std::pair<const TBitmap*, int>, SDL_Surface*> Sheets_;
+  std::map<TSheetKey, SDL_Surface*> Sheets_;
+  unsigned Layers_;
 };
 
 // ---------------------------------------------------------------------------
@@ -194,21 +282,10 @@ class TSdlComposer {
 
 class TPixmanComposer {
  public:
-  TPixmanComposer(const TPlan& Plan, int W, int H) : Plan_(Plan), Pixels_(size_t(W) * size_t(H)) {
+  TPixmanComposer(const TPlan& Plan, int W, int H, unsigned Layers = lyAll)
+      : Plan_(Plan), Pixels_(size_t(W) * size_t(H)), Layers_(Layers) {
     Dest_ = pixman_image_create_bits(PIXMAN_a8r8g8b8, W, H, Pixels_.data(), W * 4);
-    if (Plan.Background) {
-      const TBitmap& B = *Plan.Background;
-      Background_ = Image(B);
-      // Samples at pixel centres; the small offset makes it pick floor(x * sw / dw) as we do.
-      pixman_transform_t T;
-      const double SX = double(B.Width()) / Plan.Area.Width();
-      const double SY = double(B.Height()) / Plan.Area.Height();
-      pixman_transform_init_scale(&T, pixman_double_to_fixed(SX), pixman_double_to_fixed(SY));
-      pixman_transform_translate(nullptr, &T, pixman_double_to_fixed(-0.5 * SX + 1.0 / 512),
-                                 pixman_double_to_fixed(-0.5 * SY + 1.0 / 512));
-      pixman_image_set_transform(Background_, &T);
-      pixman_image_set_filter(Background_, PIXMAN_FILTER_NEAREST, nullptr, 0);
-    }
+    if (Plan.Background) Background_ = Image(*Plan.Background);
     for (const TDrawStep& S : Plan.Steps) {
       pixman_image_t*& Img = Sheets_[{S.Sheet, S.Mode}];
       if (Img == nullptr) Img = S.Mode == TDrawStep::Key ? KeyedImage(*S.Sheet) : Image(*S.Sheet);
@@ -225,12 +302,13 @@ class TPixmanComposer {
     pixman_image_unref(Dest_);
   }
   void Compose() {
-    if (Background_) {
+    if (Background_ && (Layers_ & lyBackground) != 0) {
       pixman_image_composite32(PIXMAN_OP_SRC, Background_, nullptr, Dest_, 0, 0, 0, 0,
                                Plan_.Area.Left, Plan_.Area.Top, Plan_.Area.Width(),
                                Plan_.Area.Height());
     }
     for (const TDrawStep& S : Plan_.Steps) {
+      if ((Layers_ & LayerOf(S)) == 0) continue;
       pixman_image_t* Img = Sheets_[{S.Sheet, S.Mode}];
       const pixman_op_t Op = S.Mode == TDrawStep::Copy ? PIXMAN_OP_SRC : PIXMAN_OP_OVER;
       pixman_image_t* Mask = S.K != 255 && S.Mode == TDrawStep::Blend ? Masks_[S.K] : nullptr;
@@ -261,6 +339,7 @@ class TPixmanComposer {
   pixman_image_t* Background_ = nullptr;
   std::map<std::pair<const TBitmap*, int>, pixman_image_t*> Sheets_;
   std::map<uint8_t, pixman_image_t*> Masks_;
+  unsigned Layers_;
 };
 
 // ---------------------------------------------------------------------------
@@ -269,6 +348,8 @@ class TPixmanComposer {
 struct TDiff {
   size_t Exact = 0;   // pixels not bit-identical
   size_t Beyond = 0;  // pixels with a channel off by more than one
+  TRect Where{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};  // around those beyond
+  TPixel OursAt = 0, TheirsAt = 0;                          // the first of them
 };
 
 TDiff Compare(const TBitmap& Ours, const TPixel* Theirs, bool WithAlpha) {
@@ -281,12 +362,36 @@ TDiff Compare(const TBitmap& Ours, const TPixel* Theirs, bool WithAlpha) {
     ++D.Exact;
     for (int Shift = 0; Shift < 32; Shift += 8) {
       if (std::abs(int((A >> Shift) & 0xFF) - int((B >> Shift) & 0xFF)) > 1) {
-        ++D.Beyond;
+        if (D.Beyond++ == 0) D.OursAt = A, D.TheirsAt = B;
+        const int X = int(I % size_t(Ours.Width())), Y = int(I / size_t(Ours.Width()));
+        D.Where = TRect{std::min(D.Where.Left, X), std::min(D.Where.Top, Y),
+                        std::max(D.Where.Right, X + 1), std::max(D.Where.Bottom, Y + 1)};
         break;
       }
     }
   }
   return D;
+}
+
+// Splits a failed check into the background and each kind of sprite drawing, each drawn
+// alone on a black frame by us and by both peers.
+void PrintLayerDiffs(const TPlan& Plan, int W, int H) {
+  const std::pair<unsigned, const char*> Layers[] = {{lyBackground, "background"},
+                                                     {lyCopy, "copied sprites"},
+                                                     {lyKey, "keyed sprites"},
+                                                     {lyBlend, "blended sprites"}};
+  for (const auto& [Layer, Name] : Layers) {
+    TOurComposer Ours(Plan, W, H, Layer);
+    Ours.Compose();
+    TSdlComposer Sdl(Plan, W, H, Layer);
+    Sdl.Compose();
+    TPixmanComposer Pixman(Plan, W, H, Layer);
+    Pixman.Compose();
+    const TDiff S = Compare(Ours.Frame(), Sdl.Pixels(), false);
+    const TDiff P = Compare(Ours.Frame(), Pixman.Pixels(), false);
+    std::printf("  %-16s sdl: %zu beyond +-1; pixman: %zu beyond +-1\n", Name, S.Beyond,
+                P.Beyond);
+  }
 }
 
 std::vector<std::pair<std::string, double>> CheckFigures;
@@ -304,7 +409,7 @@ bool CheckPeers() {
       Pixman.Compose();
       const std::string Name =
           std::string(Kind == skMenu ? "menu" : "field") + "_" + SizeName(Size.W, Size.H);
-      // SDL's scaler carries the background's alpha byte differently: colours only there.
+      // SDL's blits carry the alpha byte differently: colours only.
       const TDiff S = Compare(Scene.Frame(), Sdl.Pixels(), false);
       const TDiff P = Compare(Scene.Frame(), Pixman.Pixels(), false);
       std::printf(
@@ -313,6 +418,13 @@ bool CheckPeers() {
           Name.c_str(), S.Exact, S.Beyond, P.Exact, P.Beyond);
       CheckFigures.push_back({"check_" + Name + "_sdl_beyond_1", double(S.Beyond)});
       CheckFigures.push_back({"check_" + Name + "_pixman_beyond_1", double(P.Beyond)});
+      for (const auto& [Peer, D] : {std::pair{"sdl", S}, std::pair{"pixman", P}}) {
+        if (D.Beyond == 0) continue;
+        std::printf("  %s beyond +-1 within (%d,%d)-(%d,%d), first: ours %08x, theirs %08x\n",
+                    Peer, D.Where.Left, D.Where.Top, D.Where.Right, D.Where.Bottom, D.OursAt,
+                    D.TheirsAt);
+      }
+      if (S.Beyond != 0 || P.Beyond != 0) PrintLayerDiffs(Plan, Size.W, Size.H);
       Ok = Ok && S.Beyond == 0 && P.Beyond == 0;
     }
   }
@@ -471,7 +583,11 @@ int main(int argc, char** argv) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   EnterMediaFolder();
   benchmark::Initialize(&argc, argv);
-  if (!CheckPeers()) std::printf("check: some pixels differ by more than one unit (see above)\n");
+  // A race between different pictures means nothing: no timing unless all agree.
+  if (!CheckPeers()) {
+    std::printf("check: some pixels differ by more than one unit (see above); no timing\n");
+    return 1;
+  }
   Register();
   TRecorder Recorder;
   benchmark::RunSpecifiedBenchmarks(&Recorder);
