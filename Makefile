@@ -32,7 +32,9 @@ $(ASAN_BUILD)/build.ninja: | deps
 
 test-asan: deps $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
-	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+	# The end-to-end and install tests drive the shipped binary; under the sanitizers it
+	# starts and exits too slowly for a player's timings, so they run in `make test` only.
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE 'e2e|install'
 
 # The audio tests and a short soak with ThreadSanitizer; SDL's dummy driver gives the
 # mixer a real audio thread.
