@@ -111,13 +111,7 @@ struct TPlan {
 };
 
 // Which parts of a plan to draw: the check compares them one at a time.
-enum TLayer : unsigned {
-  lyBackground = 1,
-  lyCopy = 2,
-  lyKey = 4,
-  lyBlend = 8,
-  lyAll = 15
-};
+enum TLayer : unsigned { lyBackground = 1, lyCopy = 2, lyKey = 4, lyBlend = 8, lyAll = 15 };
 
 unsigned LayerOf(const TDrawStep& S) {
   if (S.Mode == TDrawStep::Key) return lyKey;
@@ -129,8 +123,7 @@ TPlan PlanOfLastPaint() {
   TPlan P;
   if (E.HasBackground && !E.Background.Empty()) {
     P.Background = std::make_shared<TBitmap>(E.Area.Width(), E.Area.Height(), 32);
-    P.Background->Canvas().StretchDraw(TRect{0, 0, E.Area.Width(), E.Area.Height()},
-                                       E.Background);
+    P.Background->Canvas().StretchDraw(TRect{0, 0, E.Area.Width(), E.Area.Height()}, E.Background);
   }
   P.Area = E.Area;
   for (int I = 0; I < E.Count(); ++I) {
@@ -389,8 +382,7 @@ void PrintLayerDiffs(const TPlan& Plan, int W, int H) {
     Pixman.Compose();
     const TDiff S = Compare(Ours.Frame(), Sdl.Pixels(), false);
     const TDiff P = Compare(Ours.Frame(), Pixman.Pixels(), false);
-    std::printf("  %-16s sdl: %zu beyond +-1; pixman: %zu beyond +-1\n", Name, S.Beyond,
-                P.Beyond);
+    std::printf("  %-16s sdl: %zu beyond +-1; pixman: %zu beyond +-1\n", Name, S.Beyond, P.Beyond);
   }
 }
 
@@ -420,9 +412,8 @@ bool CheckPeers() {
       CheckFigures.push_back({"check_" + Name + "_pixman_beyond_1", double(P.Beyond)});
       for (const auto& [Peer, D] : {std::pair{"sdl", S}, std::pair{"pixman", P}}) {
         if (D.Beyond == 0) continue;
-        std::printf("  %s beyond +-1 within (%d,%d)-(%d,%d), first: ours %08x, theirs %08x\n",
-                    Peer, D.Where.Left, D.Where.Top, D.Where.Right, D.Where.Bottom, D.OursAt,
-                    D.TheirsAt);
+        std::printf("  %s beyond +-1 within (%d,%d)-(%d,%d), first: ours %08x, theirs %08x\n", Peer,
+                    D.Where.Left, D.Where.Top, D.Where.Right, D.Where.Bottom, D.OursAt, D.TheirsAt);
       }
       if (S.Beyond != 0 || P.Beyond != 0) PrintLayerDiffs(Plan, Size.W, Size.H);
       Ok = Ok && S.Beyond == 0 && P.Beyond == 0;

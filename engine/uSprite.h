@@ -203,6 +203,19 @@ class TSpriteEngine {
 
  private:
   void PrepareSheet(TSprite& Sprite) const;
+  // Stretches Background over Area, or copies the stretched picture kept from an earlier
+  // paint while Background, Area and the canvas's size are as they were then.
+  void DrawBackground();
+
+  // The part of Area inside the canvas, as Background stretched over Area shows it.
+  struct TBackgroundCache {
+    TBitmap Picture;
+    bool Valid = false;
+    uint64_t Generation = 0;  // of Background
+    TRect Area;
+    TRect Clip;
+  };
+  TBackgroundCache BackgroundCache_;
 };
 
 }  // namespace wv

@@ -46,6 +46,7 @@ TBitmap& TBitmap::operator=(const TBitmap& Other) {
     Height_ = Other.Height_;
     BitDepth_ = Other.BitDepth_;
     Pixels_ = Other.Pixels_;
+    ++Generation_;
   }
   return *this;
 }
@@ -56,6 +57,7 @@ void TBitmap::SetSize(int Width, int Height) {
   Width_ = std::max(Width, 0);
   Height_ = std::max(Height, 0);
   Pixels_.assign(size_t(Width_) * size_t(Height_), 0);
+  ++Generation_;
 }
 
 void TBitmap::SetBitDepth(int BitDepth) {
@@ -63,6 +65,7 @@ void TBitmap::SetBitDepth(int BitDepth) {
     for (TPixel& P : Pixels_) P &= 0x00FFFFFFu;
   }
   BitDepth_ = BitDepth;
+  ++Generation_;
 }
 
 // ---------------------------------------------------------------------------

@@ -12,8 +12,8 @@ class TBitmap;
 
 // The parameters of an alpha blend, in the byte order of the classic blend-function record.
 struct TBlendFunction {
-  uint8_t BlendOp = 0;      // 0: source over
-  uint8_t BlendFlags = 0;   // always 0
+  uint8_t BlendOp = 0;     // 0: source over
+  uint8_t BlendFlags = 0;  // always 0
   uint8_t SourceConstantAlpha = 255;
   uint8_t AlphaFormat = 0;  // 1: the source carries a premultiplied alpha byte in every pixel
 };
@@ -46,8 +46,8 @@ class TCanvas {
   void DrawFocusRect(const TRect& R);
 
   // Copies every pixel of the source rectangle except those whose colour equals Key.
-  void TransparentBlt(int DX, int DY, int DW, int DH, const TBitmap& Source, int SX, int SY,
-                      int SW, int SH, TColor Key);
+  void TransparentBlt(int DX, int DY, int DW, int DH, const TBitmap& Source, int SX, int SY, int SW,
+                      int SH, TColor Key);
   // Source-over with a constant alpha and a premultiplied per-pixel alpha:
   // dest := S * k + dest * (1 - A * k / 255), k = SourceConstantAlpha / 255.
   void AlphaBlend(int DX, int DY, int DW, int DH, const TBitmap& Source, int SX, int SY, int SW,
@@ -78,16 +78,31 @@ class TBitmap {
   // A depth other than 32 keeps the pixels; 32 from a lower depth clears every alpha byte.
   void SetBitDepth(int BitDepth);
 
-  TPixel* ScanLine(int Y) { return Pixels_.data() + size_t(Y) * size_t(Width_); }
+  // The writable accessors count as a change (see Generation).
+  TPixel* ScanLine(int Y) {
+    ++Generation_;
+    return Pixels_.data() + size_t(Y) * size_t(Width_);
+  }
   const TPixel* ScanLine(int Y) const { return Pixels_.data() + size_t(Y) * size_t(Width_); }
-  TPixel* Pixels() { return Pixels_.data(); }
+  TPixel* Pixels() {
+    ++Generation_;
+    return Pixels_.data();
+  }
   const TPixel* Pixels() const { return Pixels_.data(); }
   TPixel Pixel(int X, int Y) const { return ScanLine(Y)[X]; }
 
   bool Transparent = false;
   TColor TransparentColor = clFuchsia;
 
-  TCanvas& Canvas() { return *Canvas_; }
+  TCanvas& Canvas() {
+    ++Generation_;
+    return *Canvas_;
+  }
+
+  // Rises at every assignment, resize, depth change and writable access to the pixels or
+  // the canvas, so a picture derived from this one can tell it is still current by keeping
+  // the value it was made from. Writes through a pointer taken earlier are not counted.
+  uint64_t Generation() const { return Generation_; }
 
  private:
   int Width_ = 0;
@@ -95,6 +110,7 @@ class TBitmap {
   int BitDepth_ = 24;
   std::vector<TPixel> Pixels_;
   std::unique_ptr<TCanvas> Canvas_;
+  uint64_t Generation_ = 0;
 };
 
 }  // namespace platform
