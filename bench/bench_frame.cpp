@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -507,18 +508,26 @@ void Register() {
       ->Unit(benchmark::kMillisecond);
 }
 
-// Keeps the mean real time of every run, in nanoseconds, by name.
+// Keeps the real time of every benchmark (the median when repeated), in nanoseconds.
 class TRecorder : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& Runs) override {
     for (const Run& R : Runs) {
-      if (R.run_type == Run::RT_Iteration && R.error_occurred == false)
-        Times[R.benchmark_name()] =
-            R.GetAdjustedRealTime() * (R.time_unit == benchmark::kMillisecond ? 1e6 : 1.0);
+      if (R.error_occurred) continue;
+      const double Ns =
+          R.GetAdjustedRealTime() * (R.time_unit == benchmark::kMillisecond ? 1e6 : 1.0);
+      // With repetitions the median stands for the benchmark, over any single run.
+      if (R.run_type == Run::RT_Aggregate && R.aggregate_name == "median") {
+        Times[R.run_name.str()] = Ns;
+        Medians.insert(R.run_name.str());
+      } else if (R.run_type == Run::RT_Iteration && Medians.count(R.run_name.str()) == 0) {
+        Times[R.run_name.str()] = Ns;
+      }
     }
     ConsoleReporter::ReportRuns(Runs);
   }
   std::map<std::string, double> Times;
+  std::set<std::string> Medians;
 };
 
 void PrintSummary(const std::map<std::string, double>& T) {
