@@ -15,9 +15,14 @@
 
 #include <jpeglib.h>
 
+#include "TestMedia.h"
 #include "platform/Images.h"
 
 namespace {
+
+using wvtest::TJpegSpec;
+using wvtest::EncodeJpeg;
+using wvtest::PeakVirtualKiB;
 
 namespace fs = std::filesystem;
 using platform::EImageError;
@@ -422,51 +427,6 @@ TEST_F(ImageFilesTest, MissingFileAndFolderAreRefused) {
 // ---------------------------------------------------------------------------------------------
 // JPEG files, encoded here with libjpeg
 
-struct TJpegSpec {
-  int Width = 16;
-  int Height = 16;
-  J_COLOR_SPACE Space = JCS_RGB;
-  int Components = 3;
-  std::function<void(int X, int Y, uint8_t* Sample)> Paint;
-  bool Progressive = false;
-  std::vector<jpeg_scan_info> Scans;  // a custom scan script when not empty
-};
-
-Bytes EncodeJpeg(const TJpegSpec& S) {
-  jpeg_compress_struct C;
-  jpeg_error_mgr Err;
-  C.err = jpeg_std_error(&Err);
-  jpeg_create_compress(&C);
-  unsigned char* Out = nullptr;
-  unsigned long OutSize = 0;
-  jpeg_mem_dest(&C, &Out, &OutSize);
-  C.image_width = JDIMENSION(S.Width);
-  C.image_height = JDIMENSION(S.Height);
-  C.input_components = S.Components;
-  C.in_color_space = S.Space;
-  jpeg_set_defaults(&C);
-  jpeg_set_quality(&C, 100, TRUE);
-  for (int I = 0; I < C.num_components; ++I)  // no chroma subsampling: colours stay exact
-    C.comp_info[I].h_samp_factor = C.comp_info[I].v_samp_factor = 1;
-  if (S.Progressive) jpeg_simple_progression(&C);
-  if (!S.Scans.empty()) {
-    C.scan_info = S.Scans.data();
-    C.num_scans = int(S.Scans.size());
-  }
-  jpeg_start_compress(&C, TRUE);
-  std::vector<uint8_t> Row(size_t(S.Width * S.Components));
-  while (C.next_scanline < C.image_height) {
-    for (int X = 0; X < S.Width; ++X)
-      S.Paint(X, int(C.next_scanline), &Row[size_t(X * S.Components)]);
-    JSAMPROW Rows[] = {Row.data()};
-    jpeg_write_scanlines(&C, Rows, 1);
-  }
-  jpeg_finish_compress(&C);
-  jpeg_destroy_compress(&C);
-  Bytes Result(Out, Out + OutSize);
-  std::free(Out);
-  return Result;
-}
 
 // Left half red, right half blue; the halves meet on a block boundary.
 void PaintRedBlue(int X, int, uint8_t* S) {
@@ -606,14 +566,6 @@ TEST_F(ImageFilesTest, JpegRefusesBrokenFiles) {
     C.Mutate(Data);
     ExpectRefused(platform::ReadJpegFile, Write(std::string(C.Name) + ".jpg", Data), C.Problem);
   }
-}
-
-size_t PeakVirtualKiB() {
-  std::ifstream Status("/proc/self/status");
-  std::string Line;
-  while (std::getline(Status, Line))
-    if (Line.rfind("VmPeak:", 0) == 0) return std::stoul(Line.substr(7));
-  return 0;
 }
 
 // A few bytes of broken RLE claiming the largest picture allowed: refused from the stream

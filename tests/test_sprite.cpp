@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Fixtures.h"
+#include "TestMedia.h"
 #include "engine/uBass.h"
 #include "engine/uSprite.h"
 #include "engine/uStream.h"
@@ -326,29 +327,12 @@ TEST(SpriteLife, KillSparesMaxIntForceKillDoesNot) {
 // Image loading rule
 
 std::string EncodeJpeg(int W, int H) {
-  jpeg_compress_struct C;
-  jpeg_error_mgr Err;
-  C.err = jpeg_std_error(&Err);
-  jpeg_create_compress(&C);
-  unsigned char* Out = nullptr;
-  unsigned long OutSize = 0;
-  jpeg_mem_dest(&C, &Out, &OutSize);
-  C.image_width = JDIMENSION(W);
-  C.image_height = JDIMENSION(H);
-  C.input_components = 3;
-  C.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&C);
-  jpeg_start_compress(&C, TRUE);
-  std::vector<unsigned char> Row(size_t(W) * 3, 200);
-  while (C.next_scanline < C.image_height) {
-    JSAMPROW R = Row.data();
-    jpeg_write_scanlines(&C, &R, 1);
-  }
-  jpeg_finish_compress(&C);
-  jpeg_destroy_compress(&C);
-  std::string Bytes(reinterpret_cast<char*>(Out), OutSize);
-  std::free(Out);
-  return Bytes;
+  wvtest::TJpegSpec Spec;
+  Spec.Width = W;
+  Spec.Height = H;
+  Spec.Paint = [](int, int, uint8_t* Sample) { Sample[0] = Sample[1] = Sample[2] = 200; };
+  const std::vector<uint8_t> Bytes = wvtest::EncodeJpeg(Spec);
+  return std::string(Bytes.begin(), Bytes.end());
 }
 
 class SpriteImageFile : public ::testing::Test {
@@ -422,45 +406,18 @@ TEST_F(SpriteImageFile, UnreadableKnownFormatThrows) {
 // Sound streams, over the headless (manual) audio output
 
 // Samples of a stereo 44100 Hz tone.
-std::vector<int16_t> Tone(double Seconds) {
-  const size_t Frames = size_t(Seconds * 44100);
-  std::vector<int16_t> Samples;
-  for (size_t F = 0; F < Frames; ++F) {
-    const auto V = int16_t(0.3 * 32767 * std::sin(2 * M_PI * 440 * double(F) / 44100));
-    Samples.push_back(V);
-    Samples.push_back(V);
-  }
-  return Samples;
-}
-
-// MP3 bytes with a LAME tag, so the decoded length matches the samples given.
-std::string EncodeMp3(const std::vector<int16_t>& Samples) {
-  lame_global_flags* Lame = lame_init();
-  lame_set_num_channels(Lame, 2);
-  lame_set_in_samplerate(Lame, 44100);
-  lame_set_out_samplerate(Lame, 44100);
-  lame_set_mode(Lame, JOINT_STEREO);
-  lame_set_brate(Lame, 128);
-  lame_set_bWriteVbrTag(Lame, 1);
-  EXPECT_EQ(lame_init_params(Lame), 0);
-  const int Frames = int(Samples.size() / 2);
-  std::vector<unsigned char> Out(size_t(Frames) * 5 / 4 + 7200 + 16384);
-  std::vector<int16_t> Copy = Samples;
-  int Size = lame_encode_buffer_interleaved(Lame, Copy.data(), Frames, Out.data(), int(Out.size()));
-  Size += lame_encode_flush(Lame, Out.data() + Size, int(Out.size()) - Size);
-  Out.resize(size_t(Size));
-  unsigned char Tag[2880];
-  const size_t TagSize = lame_get_lametag_frame(Lame, Tag, sizeof Tag);
-  std::copy(Tag, Tag + std::min(TagSize, Out.size()), Out.begin());
-  lame_close(Lame);
-  return std::string(Out.begin(), Out.end());
+// A 0.3-amplitude 440 Hz stereo tone at 44100 Hz, with a LAME tag so the decoded length
+// matches the samples given.
+std::string ToneMp3(double Seconds) {
+  const std::vector<uint8_t> Bytes = wvtest::EncodeMp3(wvtest::Tone(Seconds, 44100, 2, 0.3), {});
+  return std::string(Bytes.begin(), Bytes.end());
 }
 
 class SpriteSound : public ::testing::Test {
  protected:
   void SetUp() override {
-    Dir.Write("half.mp3", EncodeMp3(Tone(0.5)));
-    Dir.Write("SND/other.mp3", EncodeMp3(Tone(0.5)));
+    Dir.Write("half.mp3", ToneMp3(0.5));
+    Dir.Write("SND/other.mp3", ToneMp3(0.5));
     Dir.Write("noise.mp3", std::string(3000, '\x55'));
     ASSERT_NEAR(*platform::audio::DecodedSeconds("half.mp3"), 0.5, 0.01);
   }
