@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "platform/Backend.h"
 #include "platform/Dialogs.h"
@@ -43,17 +44,16 @@ TMouseButton Button(uint8_t SdlButton) {
   return TMouseButton::mbLeft;
 }
 
-// The window, its renderer and the texture the frame is uploaded into.
+// The window and the way the composed frame reaches it: copied into the window's own
+// surface (shared memory on X11, no GPU needed: one copy per frame), or, where the
+// window has no such surface, uploaded into a streaming texture of a renderer.
 class TScreen {
  public:
   bool Open(const TForm& Form) {
     Window_ = SDL_CreateWindow(Form.Caption.c_str(), SDL_WINDOWPOS_UNDEFINED_DISPLAY(0),
                                SDL_WINDOWPOS_UNDEFINED_DISPLAY(0), Form.Width(), Form.Height(),
                                SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
-    if (Window_ == nullptr) return false;
-    Renderer_ = SDL_CreateRenderer(Window_, -1, 0);
-    if (Renderer_ == nullptr) return false;
-    return true;
+    return Window_ != nullptr;
   }
   ~TScreen() {
     if (Texture_) SDL_DestroyTexture(Texture_);
@@ -62,6 +62,41 @@ class TScreen {
   }
   void Present(const TBitmap& Frame) {
     if (Frame.Empty()) return;
+    if (Renderer_ == nullptr && PresentToSurface(Frame)) return;
+    PresentWithRenderer(Frame);
+  }
+  SDL_Window* Window() const { return Window_; }
+
+ private:
+  bool PresentToSurface(const TBitmap& Frame) {
+    SDL_Surface* Target = SDL_GetWindowSurface(Window_);
+    if (Target == nullptr) return false;
+    const int Pitch = Frame.Width() * int(sizeof(TPixel));
+    const bool SameLayout = Target->w == Frame.Width() && Target->h == Frame.Height() &&
+                            (Target->format->format == SDL_PIXELFORMAT_RGB888 ||
+                             Target->format->format == SDL_PIXELFORMAT_ARGB8888);
+    if (SameLayout) {
+      if (SDL_MUSTLOCK(Target)) SDL_LockSurface(Target);
+      for (int Y = 0; Y < Frame.Height(); ++Y) {
+        std::memcpy(static_cast<uint8_t*>(Target->pixels) + ptrdiff_t(Y) * Target->pitch,
+                    Frame.ScanLine(Y), size_t(Pitch));
+      }
+      if (SDL_MUSTLOCK(Target)) SDL_UnlockSurface(Target);
+    } else {
+      // Another size or format: SDL converts and scales while copying.
+      SDL_Surface* Source = SDL_CreateRGBSurfaceWithFormatFrom(
+          const_cast<TPixel*>(Frame.Pixels()), Frame.Width(), Frame.Height(), 32, Pitch,
+          SDL_PIXELFORMAT_RGB888);
+      if (Source == nullptr) return false;
+      SDL_BlitScaled(Source, nullptr, Target, nullptr);
+      SDL_FreeSurface(Source);
+    }
+    return SDL_UpdateWindowSurface(Window_) == 0;
+  }
+
+  void PresentWithRenderer(const TBitmap& Frame) {
+    if (Renderer_ == nullptr) Renderer_ = SDL_CreateRenderer(Window_, -1, 0);
+    if (Renderer_ == nullptr) return;
     if (Texture_ == nullptr || TextureW_ != Frame.Width() || TextureH_ != Frame.Height()) {
       if (Texture_) SDL_DestroyTexture(Texture_);
       // Our pixels are 0xAARRGGBB values: the renderer takes them as XRGB8888 unconverted.
@@ -75,9 +110,7 @@ class TScreen {
     SDL_RenderCopy(Renderer_, Texture_, nullptr, nullptr);
     SDL_RenderPresent(Renderer_);
   }
-  SDL_Window* Window() const { return Window_; }
 
- private:
   SDL_Window* Window_ = nullptr;
   SDL_Renderer* Renderer_ = nullptr;
   SDL_Texture* Texture_ = nullptr;
