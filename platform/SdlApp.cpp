@@ -118,7 +118,13 @@ class TScreen {
   int TextureH_ = 0;
 };
 
-void ApplyCursor() { SDL_ShowCursor(backend::CursorCount() >= 0 ? SDL_ENABLE : SDL_DISABLE); }
+void ApplyCursor() {
+  // SDL skips a call that does not change its own state: set both ways so the window
+  // that exists now gets the cursor wanted.
+  const bool Shown = backend::CursorCount() >= 0;
+  SDL_ShowCursor(Shown ? SDL_DISABLE : SDL_ENABLE);
+  SDL_ShowCursor(Shown ? SDL_ENABLE : SDL_DISABLE);
+}
 
 // Hands one SDL event to the form.
 void Deliver(TForm& Form, const SDL_Event& E) {
@@ -149,6 +155,7 @@ void Deliver(TForm& Form, const SDL_Event& E) {
 
 void RunLoop(TForm& Form, TScreen& Screen) {
   uint64_t NextTick = SDL_GetTicks64() + kTimerIntervalMs;
+  bool CursorApplied = false;
   Form.Invalidate();
   while (!Form.Closing()) {
     const uint64_t Now = SDL_GetTicks64();
@@ -170,6 +177,12 @@ void RunLoop(TForm& Form, TScreen& Screen) {
       Form.ClearPaintRequest();
       GuardEvent([&] { Form.PaintFrame(); });
       Screen.Present(Form.Frame());
+      // The window's cursor is set once it shows: X11 gives a window that gets its surface
+      // only then its own cursor again.
+      if (!CursorApplied) {
+        ApplyCursor();
+        CursorApplied = true;
+      }
     }
   }
 }
