@@ -481,7 +481,10 @@ bool DecodeJpeg(const uint8_t* Data, size_t Size, TJpegOutput* Out) {
   const size_t RowBytes = size_t(Out->Width) * 3;
   Out->Rgb = static_cast<uint8_t*>(std::malloc(RowBytes * Out->Height));
   if (Cmyk) Out->Scratch = static_cast<uint8_t*>(std::malloc(size_t(Out->Width) * 4));
-  if (!Out->Rgb || (Cmyk && !Out->Scratch)) ERREXIT1(&Info, JERR_OUT_OF_MEMORY, 0);
+  if (!Out->Rgb || (Cmyk && !Out->Scratch)) {
+    ERREXIT1(&Info, JERR_OUT_OF_MEMORY, 0);
+    return false;  // not reached: the error jumps back above
+  }
   while (Info.output_scanline < Info.output_height) {
     uint8_t* Row = Out->Rgb + RowBytes * Info.output_scanline;
     JSAMPROW Target = Cmyk ? Out->Scratch : Row;
@@ -534,6 +537,7 @@ TBitmap DecodeJpegFile(const std::string& Path, const std::vector<uint8_t>& Data
   for (unsigned Y = 0; Y < Out.Height; ++Y) {
     TPixel* Dst = Bmp.ScanLine(int(Y));
     for (unsigned X = 0; X < Out.Width; ++X, Src += 3)
+      // NOLINTNEXTLINE(clang-analyzer-core.UndefinedBinaryOperatorResult): libjpeg wrote every row
       Dst[X] = (TPixel(Src[0]) << 16) | (TPixel(Src[1]) << 8) | Src[2];
   }
   return Bmp;
