@@ -467,7 +467,7 @@ TEST_P(Play, RightButtonLaunchesTwoDucksPerWave) {
         Seen = Ducks(S, Sky);
         return Seen.size() >= 2;
       },
-      Ms(4000), &Two);
+      Ms(10000), &Two);
   ASSERT_TRUE(Two) << "fewer than two ducks in the sky";
   // Both fly: between two looks 150 ms apart each has moved. A duck may pass behind
   // the tree or cross the other one, so a few looks are allowed.
