@@ -175,8 +175,17 @@ class TSpriteEngine {
   int32_t Count() const { return Sprites.Count(); }
   // Called once per tick: Move of every live sprite, then a sort if one was added.
   void MoveAll();
-  // Called once per paint: background, every live sprite, outlines, frame rate.
+  // Called once per paint: background, every live sprite, outlines, frame rate. Every
+  // sprite's Draw runs, but the canvas only records the calls; they are then done where
+  // they differ from the last paint's, or everywhere (see Invalidate).
   void DrawAll();
+  // The next DrawAll draws the whole frame.
+  void Invalidate();
+  // The calls the last DrawAll recorded: played over any picture in this order, they give
+  // the frame it left. Their sources live until the next Purge.
+  const std::vector<platform::TCanvasOp>& LastCalls() const { return LastOps_; }
+  // Where the last DrawAll drew: the whole frame, some parts, or nothing.
+  const std::vector<TRect>& LastRedrawn() const { return Redrawn_; }
   // Frees the dead sprites, from the last index down.
   void Purge();
   void KillAll();
@@ -216,6 +225,16 @@ class TSpriteEngine {
     TRect Clip;
   };
   TBackgroundCache BackgroundCache_;
+
+  // Does the calls recorded by DrawAll where the frame must change.
+  void PlayFrame();
+  bool CanRedrawInPart() const;
+  std::vector<platform::TCanvasOp> Ops_;
+  std::vector<platform::TCanvasOp> LastOps_;  // what the frame shows, when LastValid_
+  std::vector<TRect> Redrawn_;
+  bool LastValid_ = false;
+  uint64_t LastTargetIdentity_ = 0;
+  uint64_t LastTargetGeneration_ = 0;  // the frame as the last DrawAll left it
 };
 
 }  // namespace wv

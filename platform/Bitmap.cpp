@@ -1,7 +1,9 @@
 #include "platform/Bitmap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <functional>
 
 #include "platform/Blit.h"
 #include "platform/Font.h"
@@ -22,10 +24,17 @@ bool IntersectRect(TRect& Dest, const TRect& A, const TRect& B) {
 // ---------------------------------------------------------------------------
 // TBitmap
 
-TBitmap::TBitmap() : Canvas_(std::make_unique<TCanvas>(*this)) {}
+namespace {
+uint64_t NewIdentity() {
+  static std::atomic<uint64_t> Last{0};
+  return Last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+}  // namespace
+
+TBitmap::TBitmap() : Canvas_(std::make_unique<TCanvas>(*this)), Identity_(NewIdentity()) {}
 
 TBitmap::TBitmap(int Width, int Height, int BitDepth)
-    : BitDepth_(BitDepth), Canvas_(std::make_unique<TCanvas>(*this)) {
+    : BitDepth_(BitDepth), Canvas_(std::make_unique<TCanvas>(*this)), Identity_(NewIdentity()) {
   SetSize(Width, Height);
 }
 
@@ -36,7 +45,8 @@ TBitmap::TBitmap(const TBitmap& Other)
       Height_(Other.Height_),
       BitDepth_(Other.BitDepth_),
       Pixels_(Other.Pixels_),
-      Canvas_(std::make_unique<TCanvas>(*this)) {}
+      Canvas_(std::make_unique<TCanvas>(*this)),
+      Identity_(NewIdentity()) {}
 
 TBitmap& TBitmap::operator=(const TBitmap& Other) {
   if (this != &Other) {
@@ -82,10 +92,11 @@ struct TBlit {
   int DX, DY, DW, DH, SX, SY, SW, SH;
   TRect Clip;  // destination pixels to visit
 
-  bool Prepare(const TBitmap& Target, const TBitmap& Source) {
+  // Limit: the target pixels that may change.
+  bool Prepare(const TRect& Limit, const TBitmap& Source) {
     if (DW <= 0 || DH <= 0 || SW <= 0 || SH <= 0) return false;
     TRect Dest{DX, DY, DX + DW, DY + DH};
-    if (!IntersectRect(Clip, Dest, TRect{0, 0, Target.Width(), Target.Height()})) return false;
+    if (!IntersectRect(Clip, Dest, Limit)) return false;
     // Keep only destination pixels whose source lies inside the source bitmap.
     const TRect Src{SX, SY, SX + SW, SY + SH};
     TRect Valid;
@@ -104,6 +115,10 @@ struct TBlit {
 
 bool Inside(const TBitmap& B, int X, int Y) {
   return X >= 0 && Y >= 0 && X < B.Width() && Y < B.Height();
+}
+
+bool Inside(const TRect& R, int X, int Y) {
+  return X >= R.Left && Y >= R.Top && X < R.Right && Y < R.Bottom;
 }
 
 // Calls Op(dest, source) for every destination pixel of the blit whose source exists.
@@ -172,12 +187,117 @@ void ForEachRow(TBitmap& Target, const TBitmap& Source, const TBlit& B, Op&& Row
 }  // namespace
 
 TRect TCanvas::ClipRect() const {
-  return TRect{0, 0, Target_.Width(), Target_.Height()};
+  TRect R;
+  IntersectRect(R, TRect{0, 0, Target_.Width(), Target_.Height()}, Clip_);
+  return R;
+}
+
+void TCanvas::BeginRecording(std::vector<TCanvasOp>* List) {
+  Recording_ = List;
+}
+
+void TCanvas::EndRecording() {
+  Recording_ = nullptr;
+}
+
+namespace {
+TCanvasOp NewOp(TCanvasOp::TKind Kind, const TRect& Dest, const TRect& Bounds,
+                const TBitmap* Source = nullptr, const TRect& Src = TRect{}) {
+  TCanvasOp Op;
+  Op.Kind = Kind;
+  Op.Dest = Dest;
+  Op.Bounds = Bounds;
+  Op.Source = Source;
+  Op.Src = Src;
+  if (Source != nullptr) {
+    Op.SourceIdentity = Source->Identity();
+    Op.SourceGeneration = Source->Generation();
+  }
+  return Op;
+}
+}  // namespace
+
+void TCanvas::Record(TCanvasOp Op) {
+  Recording_->push_back(std::move(Op));
+}
+
+void TCanvas::Play(const TCanvasOp& Op, const TRect& Clip) {
+  std::vector<TCanvasOp>* const Recording = Recording_;
+  const TRect Saved = Clip_;
+  Recording_ = nullptr;
+  Clip_ = Clip;
+  const TRect& D = Op.Dest;
+  const TRect& S = Op.Src;
+  const TColor Brush = BrushColor;
+  const TColor Font = FontColor;
+  switch (Op.Kind) {
+    case TCanvasOp::okFill:
+      BrushColor = Op.Color;
+      FillRect(D);
+      break;
+    case TCanvasOp::okCopy:
+      CopyRect(D, *Op.Source, S);
+      break;
+    case TCanvasOp::okKeyed:
+      TransparentBlt(D.Left, D.Top, D.Width(), D.Height(), *Op.Source, S.Left, S.Top, S.Width(),
+                     S.Height(), Op.Color);
+      break;
+    case TCanvasOp::okBlend:
+      AlphaBlend(D.Left, D.Top, D.Width(), D.Height(), *Op.Source, S.Left, S.Top, S.Width(),
+                 S.Height(), Op.Blend);
+      break;
+    case TCanvasOp::okText:
+      BrushColor = Op.Color;
+      FontColor = Op.FontColor;
+      TextOut(D.Left, D.Top, Op.Text);
+      break;
+    case TCanvasOp::okFocus:
+      DrawFocusRect(D);
+      break;
+  }
+  BrushColor = Brush;
+  FontColor = Font;
+  Clip_ = Saved;
+  Recording_ = Recording;
+}
+
+bool TCanvasOp::SameAs(const TCanvasOp& O) const {
+  return Kind == O.Kind && Dest == O.Dest && Src == O.Src && SourceIdentity == O.SourceIdentity &&
+         SourceGeneration == O.SourceGeneration && Color == O.Color && FontColor == O.FontColor &&
+         Blend == O.Blend && Text == O.Text;
+}
+
+uint64_t TCanvasOp::Hash() const {
+  uint64_t H = 1469598103934665603ull;
+  auto Mix = [&H](uint64_t V) { H = (H ^ V) * 1099511628211ull; };
+  auto MixRect = [&Mix](const TRect& R) {
+    Mix(uint32_t(R.Left));
+    Mix(uint32_t(R.Top));
+    Mix(uint32_t(R.Right));
+    Mix(uint32_t(R.Bottom));
+  };
+  Mix(Kind);
+  MixRect(Dest);
+  MixRect(Src);
+  Mix(SourceIdentity);
+  Mix(SourceGeneration);
+  Mix(Color);
+  Mix(FontColor);
+  Mix(uint64_t(Blend.SourceConstantAlpha) | uint64_t(Blend.AlphaFormat) << 8);
+  if (!Text.empty()) Mix(std::hash<std::string>{}(Text));
+  return H;
 }
 
 void TCanvas::FillRect(const TRect& R) {
   TRect Area;
   if (!IntersectRect(Area, R, ClipRect())) return;
+  if (Recording_ != nullptr) {
+    TCanvasOp Op = NewOp(TCanvasOp::okFill, R, Area);
+    Op.Color = BrushColor;
+    Op.Covers = true;
+    Record(std::move(Op));
+    return;
+  }
   const TPixel Fill = ColorToPixel(BrushColor, 255);
   for (int Y = Area.Top; Y < Area.Bottom; ++Y) {
     std::fill(Target_.ScanLine(Y) + Area.Left, Target_.ScanLine(Y) + Area.Right, Fill);
@@ -188,7 +308,14 @@ void TCanvas::CopyRect(const TRect& Dest, const TBitmap& Source, const TRect& Sr
   TBlit B{Dest.Left,       Dest.Top,         Dest.Width(),
           Dest.Height(),   SrcRect.Left,     SrcRect.Top,
           SrcRect.Width(), SrcRect.Height(), {}};
-  if (!B.Prepare(Target_, Source)) return;
+  if (!B.Prepare(ClipRect(), Source)) return;
+  const bool Covers = B.Unscaled() || StretchWithinSource(B, Source);
+  if (Recording_ != nullptr) {
+    TCanvasOp Op = NewOp(TCanvasOp::okCopy, Dest, B.Clip, &Source, SrcRect);
+    Op.Covers = Covers;
+    Record(std::move(Op));
+    return;
+  }
   if (B.Unscaled()) {
     const size_t Bytes = size_t(B.Clip.Width()) * sizeof(TPixel);
     for (int Y = B.Clip.Top; Y < B.Clip.Bottom; ++Y) {
@@ -197,7 +324,7 @@ void TCanvas::CopyRect(const TRect& Dest, const TBitmap& Source, const TRect& Sr
     }
     return;
   }
-  if (StretchWithinSource(B, Source)) {
+  if (Covers) {
     Stretch(Target_, Source, B);
     return;
   }
@@ -217,17 +344,31 @@ int TCanvas::TextHeight(const std::string& Text) const {
 }
 
 void TCanvas::TextOut(int X, int Y, const std::string& Text) {
+  const TRect Clip = ClipRect();
+  if (Recording_ != nullptr) {
+    const font::TTextSize Size = font::Measure(Text);
+    TRect Area;
+    if (IntersectRect(Area, TRect{X, Y, X + Size.Width, Y + Size.Height}, Clip)) {
+      TCanvasOp Op = NewOp(TCanvasOp::okText, TRect{X, Y, X, Y}, Area);
+      Op.Color = BrushColor;
+      Op.FontColor = FontColor;
+      Op.Text = Text;
+      Op.Covers = true;
+      Record(std::move(Op));
+    }
+    return;
+  }
   font::TTextSize Size;
   const std::vector<uint8_t> Coverage = font::Render(Text, Size);
   const TPixel Back = ColorToPixel(BrushColor, 255);
   const TPixel Fore = ColorToPixel(FontColor, 255);
   for (int Row = 0; Row < Size.Height; ++Row) {
     const int TY = Y + Row;
-    if (TY < 0 || TY >= Target_.Height()) continue;
+    if (TY < Clip.Top || TY >= Clip.Bottom) continue;
     TPixel* Line = Target_.ScanLine(TY);
     for (int Col = 0; Col < Size.Width; ++Col) {
       const int TX = X + Col;
-      if (TX < 0 || TX >= Target_.Width()) continue;
+      if (TX < Clip.Left || TX >= Clip.Right) continue;
       const uint32_t A = Coverage[size_t(Row) * size_t(Size.Width) + size_t(Col)];
       TPixel Out = kOpaque;
       for (int Shift = 0; Shift < 24; Shift += 8) {
@@ -242,9 +383,17 @@ void TCanvas::TextOut(int X, int Y, const std::string& Text) {
 
 void TCanvas::DrawFocusRect(const TRect& R) {
   if (R.IsEmpty()) return;
+  const TRect Clip = ClipRect();
+  if (Recording_ != nullptr) {
+    TRect Area;
+    if (IntersectRect(Area, R, Clip)) {
+      Record(NewOp(TCanvasOp::okFocus, R, Area));
+    }
+    return;
+  }
   // Every other pixel of the border, counted once each, so a second call undoes the first.
-  auto Invert = [this](int X, int Y) {
-    if (Inside(Target_, X, Y)) Target_.ScanLine(Y)[X] ^= 0x00FFFFFFu;
+  auto Invert = [this, &Clip](int X, int Y) {
+    if (Inside(Clip, X, Y)) Target_.ScanLine(Y)[X] ^= 0x00FFFFFFu;
   };
   const int Right = R.Right - 1;
   const int Bottom = R.Bottom - 1;
@@ -262,7 +411,14 @@ void TCanvas::DrawFocusRect(const TRect& R) {
 void TCanvas::TransparentBlt(int DX, int DY, int DW, int DH, const TBitmap& Source, int SX, int SY,
                              int SW, int SH, TColor Key) {
   TBlit B{DX, DY, DW, DH, SX, SY, SW, SH, {}};
-  if (!B.Prepare(Target_, Source)) return;
+  if (!B.Prepare(ClipRect(), Source)) return;
+  if (Recording_ != nullptr) {
+    TCanvasOp Op = NewOp(TCanvasOp::okKeyed, TRect{DX, DY, DX + DW, DY + DH}, B.Clip, &Source,
+                         TRect{SX, SY, SX + SW, SY + SH});
+    Op.Color = Key;
+    Record(std::move(Op));
+    return;
+  }
   const TPixel KeyRgb = ColorToPixel(Key) & 0x00FFFFFFu;
   if (B.Unscaled()) {
     ForEachRow(Target_, Source, B,
@@ -277,11 +433,18 @@ void TCanvas::TransparentBlt(int DX, int DY, int DW, int DH, const TBitmap& Sour
 void TCanvas::AlphaBlend(int DX, int DY, int DW, int DH, const TBitmap& Source, int SX, int SY,
                          int SW, int SH, TBlendFunction Blend) {
   TBlit B{DX, DY, DW, DH, SX, SY, SW, SH, {}};
-  if (!B.Prepare(Target_, Source)) return;
+  if (!B.Prepare(ClipRect(), Source)) return;
   const uint32_t K = Blend.SourceConstantAlpha;
   const bool PerPixel = Blend.AlphaFormat == 1;
+  if (B.Unscaled() && K == 0) return;  // nothing of the source shows: A = 0 and S * k = 0
+  if (Recording_ != nullptr) {
+    TCanvasOp Op = NewOp(TCanvasOp::okBlend, TRect{DX, DY, DX + DW, DY + DH}, B.Clip, &Source,
+                         TRect{SX, SY, SX + SW, SY + SH});
+    Op.Blend = Blend;
+    Record(std::move(Op));
+    return;
+  }
   if (B.Unscaled()) {
-    if (K == 0) return;  // nothing of the source shows: A = 0 and S * k = 0
     ForEachRow(Target_, Source, B, [K, PerPixel](TPixel* D, const TPixel* S, int N) {
       blit::BlendRow(D, S, N, K, PerPixel);
     });

@@ -1,5 +1,6 @@
 // Bitmaps and the canvas that draws on them, all in software.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,32 @@ struct TBlendFunction {
   uint8_t BlendFlags = 0;  // always 0
   uint8_t SourceConstantAlpha = 255;
   uint8_t AlphaFormat = 0;  // 1: the source carries a premultiplied alpha byte in every pixel
+  friend bool operator==(const TBlendFunction&, const TBlendFunction&) = default;
+};
+
+// One drawing call held back by a recording canvas (see TCanvas::BeginRecording). Each call
+// sets every pixel it touches from that pixel's old value and its own fields alone, so two
+// frames drawn by equal lists of calls are equal pixel for pixel.
+struct TCanvasOp {
+  enum TKind : uint8_t { okFill, okCopy, okKeyed, okBlend, okText, okFocus };
+  TKind Kind = okFill;
+  TRect Dest;  // Text: its top-left corner in Left/Top
+  TRect Src;
+  // Read only when played; compared through its identity and generation, which name
+  // the picture it held when the call was recorded.
+  const TBitmap* Source = nullptr;
+  uint64_t SourceIdentity = 0;
+  uint64_t SourceGeneration = 0;
+  TColor Color = 0;      // Fill and Text: brush; Keyed: key
+  TColor FontColor = 0;  // Text
+  TBlendFunction Blend{};
+  std::string Text;
+  TRect Bounds;         // the target pixels the call may change
+  bool Covers = false;  // sets every pixel of Bounds, whatever it held
+
+  // Same call, same source picture; the source pointer itself is not compared.
+  bool SameAs(const TCanvasOp& Other) const;
+  uint64_t Hash() const;
 };
 
 // Draws on one bitmap. Fills and text leave their pixels opaque (alpha 255).
@@ -28,8 +55,16 @@ class TCanvas {
   TColor BrushColor = clWhite;
   TColor FontColor = clBlack;
 
-  // The whole bitmap.
+  // The pixels drawing may change: the whole bitmap, or less while a call is played.
   TRect ClipRect() const;
+  const TBitmap& Target() const { return Target_; }
+
+  // While List is set, every drawing call below is appended to it instead of being done.
+  void BeginRecording(std::vector<TCanvasOp>* List);
+  void EndRecording();
+  // Does a recorded call now, changing no pixel outside Clip. Its source must still be
+  // alive; its pixels are those of the moment it is played.
+  void Play(const TCanvasOp& Op, const TRect& Clip);
 
   void FillRect(const TRect& R);
   // Copies SrcRect of Source onto Dest, stretching when the sizes differ.
@@ -54,7 +89,10 @@ class TCanvas {
                   int SH, TBlendFunction Blend);
 
  private:
+  void Record(TCanvasOp Op);
   TBitmap& Target_;
+  std::vector<TCanvasOp>* Recording_ = nullptr;
+  TRect Clip_{0, 0, INT32_MAX, INT32_MAX};
 };
 
 // A picture of Width x Height pixels. Every pixel is stored as a 32-bit value
@@ -103,6 +141,9 @@ class TBitmap {
   // the canvas, so a picture derived from this one can tell it is still current by keeping
   // the value it was made from. Writes through a pointer taken earlier are not counted.
   uint64_t Generation() const { return Generation_; }
+  // Distinct for every bitmap made while the program runs, copies included: with
+  // Generation, it names one state of one picture even after the memory is reused.
+  uint64_t Identity() const { return Identity_; }
 
  private:
   int Width_ = 0;
@@ -111,6 +152,7 @@ class TBitmap {
   std::vector<TPixel> Pixels_;
   std::unique_ptr<TCanvas> Canvas_;
   uint64_t Generation_ = 0;
+  uint64_t Identity_;
 };
 
 }  // namespace platform

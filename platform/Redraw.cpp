@@ -1,0 +1,77 @@
+#include "platform/Redraw.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <unordered_set>
+
+namespace platform {
+
+namespace {
+
+bool Touch(const TRect& A, const TRect& B) {
+  return A.Left <= B.Right && B.Left <= A.Right && A.Top <= B.Bottom && B.Top <= A.Bottom;
+}
+
+TRect Union(const TRect& A, const TRect& B) {
+  return TRect{std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right),
+               std::max(A.Bottom, B.Bottom)};
+}
+
+std::vector<uint64_t> HashesOf(const std::vector<TCanvasOp>& Ops) {
+  std::vector<uint64_t> Hashes;
+  Hashes.reserve(Ops.size());
+  for (const TCanvasOp& Op : Ops) Hashes.push_back(Op.Hash());
+  return Hashes;
+}
+
+}  // namespace
+
+void MergeRects(std::vector<TRect>& Rects) {
+  std::erase_if(Rects, [](const TRect& R) { return R.IsEmpty(); });
+  bool Merged = true;
+  while (Merged) {
+    Merged = false;
+    for (size_t I = 0; I < Rects.size() && !Merged; ++I) {
+      for (size_t J = I + 1; J < Rects.size(); ++J) {
+        if (!Touch(Rects[I], Rects[J])) continue;
+        Rects[I] = Union(Rects[I], Rects[J]);
+        Rects.erase(Rects.begin() + ptrdiff_t(J));
+        Merged = true;
+        break;
+      }
+    }
+  }
+}
+
+// Each pixel's final value depends only on the calls that touch it, in their order. A
+// pixel outside every unmatched call's bounds is touched by matched calls only, the same
+// ones in the same order in both lists (a match pairs equal calls, and matches never
+// cross), so it keeps its value.
+std::vector<TRect> ChangedAreas(const std::vector<TCanvasOp>& Old,
+                                const std::vector<TCanvasOp>& New) {
+  const std::vector<uint64_t> OldHashes = HashesOf(Old);
+  const std::vector<uint64_t> NewHashes = HashesOf(New);
+  const std::unordered_set<uint64_t> InOld(OldHashes.begin(), OldHashes.end());
+  const std::unordered_set<uint64_t> InNew(NewHashes.begin(), NewHashes.end());
+  std::vector<TRect> Areas;
+  size_t I = 0;
+  size_t J = 0;
+  while (I < Old.size() && J < New.size()) {
+    if (OldHashes[I] == NewHashes[J] && Old[I].SameAs(New[J])) {
+      ++I;
+      ++J;
+    } else if (InNew.count(OldHashes[I]) == 0) {
+      Areas.push_back(Old[I++].Bounds);  // gone
+    } else if (InOld.count(NewHashes[J]) == 0) {
+      Areas.push_back(New[J++].Bounds);  // new
+    } else {
+      Areas.push_back(Old[I++].Bounds);  // moved in the order: drawn anew where it lands
+    }
+  }
+  for (; I < Old.size(); ++I) Areas.push_back(Old[I].Bounds);
+  for (; J < New.size(); ++J) Areas.push_back(New[J].Bounds);
+  MergeRects(Areas);
+  return Areas;
+}
+
+}  // namespace platform
