@@ -18,6 +18,7 @@
 #include <tuple>
 #include <vector>
 
+#include "actors/uDog.h"
 #include "actors/uDuck.h"
 #include "engine/uSprite.h"
 #include "engine/uStream.h"
@@ -26,6 +27,7 @@
 #include "platform/Blit.h"
 #include "platform/Headless.h"
 #include "sprites/uExplosion.h"
+#include "game/uCursor.h"
 #include "sprites/uSpriteText.h"
 
 namespace {
@@ -60,8 +62,29 @@ class TScene {
     KeepAlive();
     wv::SpriteEngine->DrawAll();
   }
+  // The next paint's scene, changed as much as one tick of play changes it: at the menu
+  // the letters and ducks move; on the playfield the ducks fly, the explosions fade, the
+  // dog walks and the cursor follows the mouse.
+  void Step() {
+    ++Tick_;
+    if (Kept_.empty()) {
+      wv::SpriteEngine->MoveAll();
+      return;
+    }
+    const int Swing = Tick_ % 40 < 20 ? Tick_ % 40 : 40 - Tick_ % 40;  // back and forth
+    for (size_t I = 0; I < Moving_.size(); ++I) {
+      const TMoving& M = Moving_[I];
+      M.Sprite->SetPosition(M.X + Swing * M.DX, M.Y + Swing * M.DY);
+      M.Sprite->SetFrame(int32_t(Tick_ / 4 % std::max(1, M.Frames)));
+    }
+  }
+  // Every paint draws the whole frame, as the first paint of a scene does.
+  void DrawWhole() {
+    wv::SpriteEngine->Invalidate();
+    Draw();
+  }
   void SetOutlines(bool On) { wv::SpriteEngine->ShowBounds = On; }
-  TBitmap& Frame() { return wv::DuckForm->Frame(); }
+  const TBitmap& Frame() const { return wv::DuckForm->Frame(); }
 
  private:
   void BuildBusyField() {
@@ -76,8 +99,20 @@ class TScene {
     E.Add(std::make_unique<wv::TSpriteText>(" 500 ", A.Right / 3 + 20, A.Bottom / 3 - 30,
                                             platform::clWhite));
     E.MoveAll();  // sorts by depth
-    for (int I = 0; I < E.Count(); ++I) Kept_.push_back(E.Sprites.Items(I));
+    for (int I = 0; I < E.Count(); ++I) {
+      wv::TSprite* S = E.Sprites.Items(I);
+      Kept_.push_back(S);
+      // Ducks fly 5 px a tick, the dog walks 2, the cursor sweeps 9.
+      if (dynamic_cast<wv::TDuck*>(S) != nullptr) Moving_.push_back({S, S->X, S->Y, 5, -3, 3});
+      if (dynamic_cast<wv::TDog*>(S) != nullptr) Moving_.push_back({S, S->X, S->Y, 2, 0, 4});
+      if (S == wv::GameCursor) Moving_.push_back({S, A.Right / 2, A.Bottom / 2, 9, 4, 1});
+    }
   }
+  struct TMoving {
+    wv::TSprite* Sprite;
+    int32_t X, Y, DX, DY;
+    int Frames;
+  };
   // Signs expire and explosions fade out as frames are drawn: hold them mid-way so
   // every measured frame shows the same busy scene.
   void KeepAlive() {
@@ -86,13 +121,15 @@ class TScene {
       S->AnimCounter = 0;
     }
     for (size_t I = 0; I < Explosions_.size(); ++I) {
-      Explosions_[I]->SetFrame(int32_t(6 + 3 * I));
+      Explosions_[I]->SetFrame(int32_t(6 + 3 * I + Tick_ % 3));
       Explosions_[I]->Show();
     }
   }
   platform::THeadlessApp App_;
   std::vector<wv::TSprite*> Kept_;
   std::vector<wv::TSprite*> Explosions_;
+  std::vector<TMoving> Moving_;
+  int Tick_ = 0;
 };
 
 // What the last paint drew, for the other libraries to draw the same.
@@ -449,11 +486,28 @@ void BM_Fill(benchmark::State& State) {
   State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(N * sizeof(TPixel)));
 }
 
+// As the game paints: the scene changes by one tick, then only what changed is drawn.
 void BM_Ours(benchmark::State& State, TSceneKind Kind, bool Outlines) {
   TScene Scene(int(State.range(0)), int(State.range(1)), Kind);
   Scene.SetOutlines(Outlines);
+  int64_t Drawn = 0;
   for (auto _ : State) {
+    Scene.Step();
     Scene.Draw();
+    for (const TRect& R : wv::SpriteEngine->LastRedrawn()) Drawn += int64_t(R.Width()) * R.Height();
+    benchmark::DoNotOptimize(Scene.Frame().Pixels());
+  }
+  State.counters["drawn"] = double(Drawn) / double(State.iterations()) /
+                            double(State.range(0) * State.range(1));
+  State.SetLabel(platform::blit::PathName(platform::blit::ActivePath()));
+}
+
+// The same scenes drawn whole at every paint: the cost of composing a full frame.
+void BM_OursWhole(benchmark::State& State, TSceneKind Kind) {
+  TScene Scene(int(State.range(0)), int(State.range(1)), Kind);
+  for (auto _ : State) {
+    Scene.Step();
+    Scene.DrawWhole();
     benchmark::DoNotOptimize(Scene.Frame().Pixels());
   }
   State.SetLabel(platform::blit::PathName(platform::blit::ActivePath()));
@@ -497,6 +551,8 @@ void Register() {
     benchmark::RegisterBenchmark("ours/menu_outlines", BM_Ours, skMenu, true)->Args({S.W, S.H});
     benchmark::RegisterBenchmark("ours/field", BM_Ours, skField, false)->Args({S.W, S.H});
     benchmark::RegisterBenchmark("ours/field_outlines", BM_Ours, skField, true)->Args({S.W, S.H});
+    benchmark::RegisterBenchmark("ours/menu_whole", BM_OursWhole, skMenu)->Args({S.W, S.H});
+    benchmark::RegisterBenchmark("ours/field_whole", BM_OursWhole, skField)->Args({S.W, S.H});
     benchmark::RegisterBenchmark("sdl/menu", BM_Peer<TSdlComposer>, skMenu)->Args({S.W, S.H});
     benchmark::RegisterBenchmark("sdl/field", BM_Peer<TSdlComposer>, skField)->Args({S.W, S.H});
     benchmark::RegisterBenchmark("pixman/menu", BM_Peer<TPixmanComposer>, skMenu)->Args({S.W, S.H});
@@ -518,16 +574,22 @@ class TRecorder : public benchmark::ConsoleReporter {
           R.GetAdjustedRealTime() * (R.time_unit == benchmark::kMillisecond ? 1e6 : 1.0);
       // With repetitions the median stands for the benchmark, over any single run.
       if (R.run_type == Run::RT_Aggregate && R.aggregate_name == "median") {
-        Times[R.run_name.str()] = Ns;
+        Keep(R, Ns);
         Medians.insert(R.run_name.str());
       } else if (R.run_type == Run::RT_Iteration && Medians.count(R.run_name.str()) == 0) {
-        Times[R.run_name.str()] = Ns;
+        Keep(R, Ns);
       }
     }
     ConsoleReporter::ReportRuns(Runs);
   }
-  std::map<std::string, double> Times;
+  std::map<std::string, double> Times;  // and counters, as "<name>:<counter>"
   std::set<std::string> Medians;
+
+ private:
+  void Keep(const Run& R, double Ns) {
+    Times[R.run_name.str()] = Ns;
+    for (const auto& [Name, Counter] : R.counters) Times[R.run_name.str() + ":" + Name] = Counter;
+  }
 };
 
 void PrintSummary(const std::map<std::string, double>& T) {
@@ -544,21 +606,26 @@ void PrintSummary(const std::map<std::string, double>& T) {
     Lines.push_back({"fill_" + Size + "_vs_memcpy", Get("floor/fill" + Args) / Memcpy});
     for (const char* Scene : {"menu", "field"}) {
       const double Ours = Get(std::string("ours/") + Scene + Args);
+      const double Whole = Get(std::string("ours/") + Scene + "_whole" + Args);
       const double Sdl = Get(std::string("sdl/") + Scene + Args);
       const double Pixman = Get(std::string("pixman/") + Scene + Args);
       const std::string Tag = std::string(Scene) + "_" + Size;
       Lines.push_back({Tag + "_ms", Ours / 1e6});
       Lines.push_back({Tag + "_vs_memcpy", Ours / Memcpy});
+      Lines.push_back({Tag + "_share_drawn", Get(std::string("ours/") + Scene + Args + ":drawn")});
       Lines.push_back({Tag + "_outlines_vs_memcpy",
                        Get(std::string("ours/") + Scene + "_outlines" + Args) / Memcpy});
+      Lines.push_back({Tag + "_whole_vs_memcpy", Whole / Memcpy});
       Lines.push_back({Tag + "_sdl_vs_memcpy", Sdl / Memcpy});
       Lines.push_back({Tag + "_pixman_vs_memcpy", Pixman / Memcpy});
       Lines.push_back({Tag + "_vs_best_peer", Ours / std::min(Sdl, Pixman)});
+      Lines.push_back({Tag + "_whole_vs_best_peer", Whole / std::min(Sdl, Pixman)});
     }
+    const double BestPeer = std::min(Get("sdl/field" + Args), Get("pixman/field" + Args));
     Lines.push_back({"frame_" + Size + "_vs_memcpy", Get("ours/field" + Args) / Memcpy});
-    Lines.push_back(
-        {"frame_" + Size + "_vs_best_peer",
-         Get("ours/field" + Args) / std::min(Get("sdl/field" + Args), Get("pixman/field" + Args))});
+    Lines.push_back({"frame_" + Size + "_vs_best_peer", Get("ours/field" + Args) / BestPeer});
+    Lines.push_back({"whole_frame_" + Size + "_vs_memcpy", Get("ours/field_whole" + Args) / Memcpy});
+    Lines.push_back({"whole_frame_" + Size + "_vs_best_peer", Get("ours/field_whole" + Args) / BestPeer});
   }
   Lines.push_back({"tick_share_of_15ms", Get("tick/field") / 15e6});
   Lines.push_back({"mixer_16_streams_share_of_core", Get("mixer/16_streams_1s") / 1e9});
