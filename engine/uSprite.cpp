@@ -374,6 +374,11 @@ void TSpriteEngine::DrawAll() {
   FpsTick();
   Ops_.clear();
   Canvas->BeginRecording(&Ops_);
+  // A throwing Draw leaves the frame untouched and the canvas drawing again.
+  struct TStopRecording {
+    TCanvas* Canvas;
+    ~TStopRecording() { Canvas->EndRecording(); }
+  } Stop{Canvas};
   if (HasBackground) DrawBackground();
   const int32_t N = Count();
   for (int32_t I = 0; I < N; ++I) {

@@ -102,6 +102,11 @@ bool TDuckForm::PaintCoversFrame() const {
          SpriteEngine->Area == ClientRect();
 }
 
+std::vector<platform::TRect> TDuckForm::FormPaintedAreas() const {
+  if (!SpriteEngine) return {ClientRect()};
+  return SpriteEngine->LastRedrawn();
+}
+
 void TDuckForm::Timer1Timer() {
   if (!SpriteEngine) return;
   SpriteEngine->MoveAll();

@@ -36,6 +36,7 @@ class TDuckForm : public platform::TForm {
   void FormMouseMove(platform::TShiftState Shift, int X, int Y) override;
   void FormKeyDown(uint16_t& Key, platform::TShiftState Shift) override;
   bool PaintCoversFrame() const override;
+  std::vector<platform::TRect> FormPaintedAreas() const override;
 
   // Start-up and shut-down.
   void InitGame();

@@ -43,8 +43,14 @@ void TForm::SetHeight(int Value) {
   ResizeFrame();
 }
 
+std::vector<TRect> TForm::PaintedAreas() const {
+  if (Erased_) return {ClientRect()};
+  return FormPaintedAreas();
+}
+
 void TForm::PaintFrame() {
-  if (PaintCoversFrame()) {
+  Erased_ = !PaintCoversFrame();
+  if (!Erased_) {
     FormPaint();
     return;
   }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Bitmap.h"
 #include "platform/Types.h"
@@ -74,6 +75,11 @@ class TForm {
   // True when FormPaint will cover every pixel of the frame, so erasing it first would
   // only cost time.
   virtual bool PaintCoversFrame() const { return false; }
+  // The parts of the frame the last PaintFrame changed, for the backend to show only
+  // those: the whole client area after an erase, else what FormPaintedAreas reports.
+  std::vector<TRect> PaintedAreas() const;
+  // Where the last FormPaint drew; by default, everywhere.
+  virtual std::vector<TRect> FormPaintedAreas() const { return {ClientRect()}; }
 
   // Asks for one paint of the whole form.
   void Invalidate() { PaintRequested_ = true; }
@@ -86,6 +92,7 @@ class TForm {
 
  private:
   void ResizeFrame();
+  bool Erased_ = true;  // by the last PaintFrame
   int Left_ = 0;
   int Top_ = 0;
   int Width_ = 0;

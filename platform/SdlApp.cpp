@@ -3,11 +3,11 @@
 #include <SDL.h>
 
 #include <cstdio>
-#include <cstring>
 
 #include "platform/Backend.h"
 #include "platform/Dialogs.h"
 #include "platform/Form.h"
+#include "platform/SdlScreen.h"
 
 namespace platform {
 
@@ -44,80 +44,6 @@ TMouseButton Button(uint8_t SdlButton) {
   return TMouseButton::mbLeft;
 }
 
-// The window and the way the composed frame reaches it: copied into the window's own
-// surface (shared memory on X11, no GPU needed: one copy per frame), or, where the
-// window has no such surface, uploaded into a streaming texture of a renderer.
-class TScreen {
- public:
-  bool Open(const TForm& Form) {
-    Window_ = SDL_CreateWindow(Form.Caption.c_str(), SDL_WINDOWPOS_UNDEFINED_DISPLAY(0),
-                               SDL_WINDOWPOS_UNDEFINED_DISPLAY(0), Form.Width(), Form.Height(),
-                               SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS);
-    return Window_ != nullptr;
-  }
-  ~TScreen() {
-    if (Texture_) SDL_DestroyTexture(Texture_);
-    if (Renderer_) SDL_DestroyRenderer(Renderer_);
-    if (Window_) SDL_DestroyWindow(Window_);
-  }
-  void Present(const TBitmap& Frame) {
-    if (Frame.Empty()) return;
-    if (Renderer_ == nullptr && PresentToSurface(Frame)) return;
-    PresentWithRenderer(Frame);
-  }
-  SDL_Window* Window() const { return Window_; }
-
- private:
-  bool PresentToSurface(const TBitmap& Frame) {
-    SDL_Surface* Target = SDL_GetWindowSurface(Window_);
-    if (Target == nullptr) return false;
-    const int Pitch = Frame.Width() * int(sizeof(TPixel));
-    const bool SameLayout = Target->w == Frame.Width() && Target->h == Frame.Height() &&
-                            (Target->format->format == SDL_PIXELFORMAT_RGB888 ||
-                             Target->format->format == SDL_PIXELFORMAT_ARGB8888);
-    if (SameLayout) {
-      if (SDL_MUSTLOCK(Target)) SDL_LockSurface(Target);
-      for (int Y = 0; Y < Frame.Height(); ++Y) {
-        std::memcpy(static_cast<uint8_t*>(Target->pixels) + ptrdiff_t(Y) * Target->pitch,
-                    Frame.ScanLine(Y), size_t(Pitch));
-      }
-      if (SDL_MUSTLOCK(Target)) SDL_UnlockSurface(Target);
-    } else {
-      // Another size or format: SDL converts and scales while copying.
-      SDL_Surface* Source = SDL_CreateRGBSurfaceWithFormatFrom(
-          const_cast<TPixel*>(Frame.Pixels()), Frame.Width(), Frame.Height(), 32, Pitch,
-          SDL_PIXELFORMAT_RGB888);
-      if (Source == nullptr) return false;
-      SDL_BlitScaled(Source, nullptr, Target, nullptr);
-      SDL_FreeSurface(Source);
-    }
-    return SDL_UpdateWindowSurface(Window_) == 0;
-  }
-
-  void PresentWithRenderer(const TBitmap& Frame) {
-    if (Renderer_ == nullptr) Renderer_ = SDL_CreateRenderer(Window_, -1, 0);
-    if (Renderer_ == nullptr) return;
-    if (Texture_ == nullptr || TextureW_ != Frame.Width() || TextureH_ != Frame.Height()) {
-      if (Texture_) SDL_DestroyTexture(Texture_);
-      // Our pixels are 0xAARRGGBB values: the renderer takes them as XRGB8888 unconverted.
-      Texture_ = SDL_CreateTexture(Renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                   Frame.Width(), Frame.Height());
-      TextureW_ = Frame.Width();
-      TextureH_ = Frame.Height();
-      if (Texture_ == nullptr) return;
-    }
-    SDL_UpdateTexture(Texture_, nullptr, Frame.Pixels(), Frame.Width() * int(sizeof(TPixel)));
-    SDL_RenderCopy(Renderer_, Texture_, nullptr, nullptr);
-    SDL_RenderPresent(Renderer_);
-  }
-
-  SDL_Window* Window_ = nullptr;
-  SDL_Renderer* Renderer_ = nullptr;
-  SDL_Texture* Texture_ = nullptr;
-  int TextureW_ = 0;
-  int TextureH_ = 0;
-};
-
 void ApplyCursor() {
   // SDL skips a call that does not change its own state: set both ways so the window
   // that exists now gets the cursor wanted.
@@ -127,7 +53,7 @@ void ApplyCursor() {
 }
 
 // Hands one SDL event to the form.
-void Deliver(TForm& Form, const SDL_Event& E) {
+void Deliver(TForm& Form, TSdlScreen& Screen, const SDL_Event& E) {
   switch (E.type) {
     case SDL_QUIT:
       Form.Close();
@@ -146,14 +72,18 @@ void Deliver(TForm& Form, const SDL_Event& E) {
       GuardEvent([&] { Form.FormMouseMove(ShiftState(E.motion.state), E.motion.x, E.motion.y); });
       break;
     case SDL_WINDOWEVENT:
-      if (E.window.event == SDL_WINDOWEVENT_EXPOSED) Form.Invalidate();
+      if (E.window.event == SDL_WINDOWEVENT_EXPOSED ||
+          E.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        Screen.ShowWholeNext();
+        Form.Invalidate();
+      }
       break;
     default:
       break;
   }
 }
 
-void RunLoop(TForm& Form, TScreen& Screen) {
+void RunLoop(TForm& Form, TSdlScreen& Screen) {
   uint64_t NextTick = SDL_GetTicks64() + kTimerIntervalMs;
   bool CursorApplied = false;
   Form.Invalidate();
@@ -162,8 +92,8 @@ void RunLoop(TForm& Form, TScreen& Screen) {
     SDL_Event E;
     const int Wait = NextTick > Now ? int(NextTick - Now) : 0;
     if (SDL_WaitEventTimeout(&E, Wait) != 0) {
-      Deliver(Form, E);
-      while (!Form.Closing() && SDL_PollEvent(&E) != 0) Deliver(Form, E);
+      Deliver(Form, Screen, E);
+      while (!Form.Closing() && SDL_PollEvent(&E) != 0) Deliver(Form, Screen, E);
     }
     if (Form.Closing()) break;
     const uint64_t After = SDL_GetTicks64();
@@ -176,7 +106,7 @@ void RunLoop(TForm& Form, TScreen& Screen) {
     if (Form.PaintRequested()) {
       Form.ClearPaintRequest();
       GuardEvent([&] { Form.PaintFrame(); });
-      Screen.Present(Form.Frame());
+      Screen.Present(Form.Frame(), Form.PaintedAreas());
       // The window's cursor is set once it shows: X11 gives a window that gets its surface
       // only then its own cursor again.
       if (!CursorApplied) {
@@ -212,8 +142,8 @@ void TApplication::Adopt(std::unique_ptr<TForm> Form) {
 int TApplication::Run() {
   if (MainForm_ && !Halted_) {
     try {
-      TScreen Screen;
-      if (Screen.Open(*MainForm_)) {
+      TSdlScreen Screen;
+      if (Screen.Open(MainForm_->Caption, MainForm_->Width(), MainForm_->Height())) {
         SDL_SetWindowTitle(Screen.Window(), MainForm_->Caption.c_str());
         SDL_SetWindowGrab(Screen.Window(), SDL_TRUE);
         ApplyCursor();

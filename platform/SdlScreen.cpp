@@ -1,0 +1,113 @@
+#include "platform/SdlScreen.h"
+
+#include <SDL.h>
+
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+SDL_Rect ToSdl(const TRect& R) {
+  return SDL_Rect{R.Left, R.Top, R.Width(), R.Height()};
+}
+
+// Copies the rows of Area from Frame into Pixels, laid out with Pitch bytes a row.
+void CopyArea(const TBitmap& Frame, const TRect& Area, void* Pixels, int Pitch) {
+  const size_t Bytes = size_t(Area.Width()) * sizeof(TPixel);
+  for (int Y = Area.Top; Y < Area.Bottom; ++Y) {
+    std::memcpy(static_cast<uint8_t*>(Pixels) + ptrdiff_t(Y) * Pitch +
+                    ptrdiff_t(Area.Left) * ptrdiff_t(sizeof(TPixel)),
+                Frame.ScanLine(Y) + Area.Left, Bytes);
+  }
+}
+
+}  // namespace
+
+TSdlScreen::~TSdlScreen() {
+  if (Texture_) SDL_DestroyTexture(Texture_);
+  if (Renderer_) SDL_DestroyRenderer(Renderer_);
+  if (Window_) SDL_DestroyWindow(Window_);
+}
+
+bool TSdlScreen::Open(const std::string& Caption, int Width, int Height, bool FullScreen) {
+  const uint32_t Flags = FullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS : 0;
+  Window_ = SDL_CreateWindow(Caption.c_str(), SDL_WINDOWPOS_UNDEFINED_DISPLAY(0),
+                             SDL_WINDOWPOS_UNDEFINED_DISPLAY(0), Width, Height, Flags);
+  return Window_ != nullptr;
+}
+
+void TSdlScreen::Present(const TBitmap& Frame, const std::vector<TRect>& Changed) {
+  if (Frame.Empty()) return;
+  if (Renderer_ == nullptr && PresentToSurface(Frame, Changed)) return;
+  PresentWithRenderer(Frame, Changed);
+}
+
+std::vector<TRect> TSdlScreen::AreasToSend(const TBitmap& Frame, const std::vector<TRect>& Changed,
+                                           const void* Target) {
+  const TRect Whole{0, 0, Frame.Width(), Frame.Height()};
+  const bool Same = !Whole_ && Target == LastTarget_ && LastW_ == Frame.Width() &&
+                    LastH_ == Frame.Height();
+  Whole_ = false;
+  LastTarget_ = Target;
+  LastW_ = Frame.Width();
+  LastH_ = Frame.Height();
+  if (!Same) return {Whole};
+  std::vector<TRect> Areas;
+  for (const TRect& R : Changed) {
+    TRect Part;
+    if (IntersectRect(Part, R, Whole)) Areas.push_back(Part);
+  }
+  return Areas;
+}
+
+bool TSdlScreen::PresentToSurface(const TBitmap& Frame, const std::vector<TRect>& Changed) {
+  SDL_Surface* Target = SDL_GetWindowSurface(Window_);
+  if (Target == nullptr) return false;
+  const bool SameLayout = Target->w == Frame.Width() && Target->h == Frame.Height() &&
+                          (Target->format->format == SDL_PIXELFORMAT_RGB888 ||
+                           Target->format->format == SDL_PIXELFORMAT_ARGB8888);
+  if (!SameLayout) {
+    // Another size or format: SDL converts and scales the whole frame while copying.
+    Whole_ = true;
+    SDL_Surface* Source = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<TPixel*>(Frame.Pixels()), Frame.Width(), Frame.Height(), 32,
+        Frame.Width() * int(sizeof(TPixel)), SDL_PIXELFORMAT_RGB888);
+    if (Source == nullptr) return false;
+    SDL_BlitScaled(Source, nullptr, Target, nullptr);
+    SDL_FreeSurface(Source);
+    return SDL_UpdateWindowSurface(Window_) == 0;
+  }
+  const std::vector<TRect> Areas = AreasToSend(Frame, Changed, Target);
+  if (Areas.empty()) return true;
+  if (SDL_MUSTLOCK(Target)) SDL_LockSurface(Target);
+  for (const TRect& Area : Areas) CopyArea(Frame, Area, Target->pixels, Target->pitch);
+  if (SDL_MUSTLOCK(Target)) SDL_UnlockSurface(Target);
+  std::vector<SDL_Rect> Rects;
+  for (const TRect& Area : Areas) Rects.push_back(ToSdl(Area));
+  return SDL_UpdateWindowSurfaceRects(Window_, Rects.data(), int(Rects.size())) == 0;
+}
+
+void TSdlScreen::PresentWithRenderer(const TBitmap& Frame, const std::vector<TRect>& Changed) {
+  if (Renderer_ == nullptr) Renderer_ = SDL_CreateRenderer(Window_, -1, 0);
+  if (Renderer_ == nullptr) return;
+  if (Texture_ == nullptr || TextureW_ != Frame.Width() || TextureH_ != Frame.Height()) {
+    if (Texture_) SDL_DestroyTexture(Texture_);
+    // Our pixels are 0xAARRGGBB values: the renderer takes them as XRGB8888 unconverted.
+    Texture_ = SDL_CreateTexture(Renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                 Frame.Width(), Frame.Height());
+    TextureW_ = Frame.Width();
+    TextureH_ = Frame.Height();
+    if (Texture_ == nullptr) return;
+  }
+  // The texture keeps what it was given; the renderer redraws the window from it.
+  for (const TRect& Area : AreasToSend(Frame, Changed, Texture_)) {
+    const SDL_Rect R = ToSdl(Area);
+    SDL_UpdateTexture(Texture_, &R, Frame.ScanLine(Area.Top) + Area.Left,
+                      Frame.Width() * int(sizeof(TPixel)));
+  }
+  SDL_RenderCopy(Renderer_, Texture_, nullptr, nullptr);
+  SDL_RenderPresent(Renderer_);
+}
+
+}  // namespace platform

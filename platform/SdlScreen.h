@@ -1,0 +1,51 @@
+// The window and the way the composed frame reaches it: copied into the window's own
+// surface (shared memory on X11, no GPU needed), or, where the window has no such
+// surface, uploaded into a streaming texture of a renderer. Only the parts of the frame
+// that changed are copied and sent, unless the window needs all of it again.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/Bitmap.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Surface;
+
+namespace platform {
+
+class TSdlScreen {
+ public:
+  TSdlScreen() = default;
+  ~TSdlScreen();
+  TSdlScreen(const TSdlScreen&) = delete;
+  TSdlScreen& operator=(const TSdlScreen&) = delete;
+
+  // A borderless window over the whole desktop, or a plain one of Width x Height.
+  bool Open(const std::string& Caption, int Width, int Height, bool FullScreen = true);
+  // Shows Frame, where it differs from the last frame shown only inside Changed.
+  void Present(const TBitmap& Frame, const std::vector<TRect>& Changed);
+  // The window lost what it showed (exposed, resized): the next Present sends everything.
+  void ShowWholeNext() { Whole_ = true; }
+  SDL_Window* Window() const { return Window_; }
+
+ private:
+  bool PresentToSurface(const TBitmap& Frame, const std::vector<TRect>& Changed);
+  void PresentWithRenderer(const TBitmap& Frame, const std::vector<TRect>& Changed);
+  // Changed clipped to the frame, or the whole frame after ShowWholeNext or a new target.
+  std::vector<TRect> AreasToSend(const TBitmap& Frame, const std::vector<TRect>& Changed,
+                                 const void* Target);
+
+  SDL_Window* Window_ = nullptr;
+  SDL_Renderer* Renderer_ = nullptr;
+  SDL_Texture* Texture_ = nullptr;
+  int TextureW_ = 0;
+  int TextureH_ = 0;
+  bool Whole_ = true;
+  const void* LastTarget_ = nullptr;  // the surface or texture last written
+  int LastW_ = 0;
+  int LastH_ = 0;
+};
+
+}  // namespace platform
