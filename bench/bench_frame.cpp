@@ -4,13 +4,17 @@
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 #include <pixman.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -26,6 +30,7 @@
 #include "platform/AudioOutput.h"
 #include "platform/Blit.h"
 #include "platform/Headless.h"
+#include "platform/SdlScreen.h"
 #include "sprites/uExplosion.h"
 #include "game/uCursor.h"
 #include "sprites/uSpriteText.h"
@@ -425,6 +430,7 @@ void PrintLayerDiffs(const TPlan& Plan, int W, int H) {
 }
 
 std::vector<std::pair<std::string, double>> CheckFigures;
+std::vector<std::pair<std::string, double>> ProcessFigures;  // start-up and memory
 
 bool CheckPeers() {
   bool Ok = true;
@@ -525,6 +531,47 @@ void BM_Peer(benchmark::State& State, TSceneKind Kind) {
   }
 }
 
+// The hand-off: the composed frame copied into an SDL window's surface and sent, whole
+// (the first frame, or after an expose) or only where the last paint changed it.
+void BM_Present(benchmark::State& State, bool Whole) {
+  const int W = int(State.range(0)), H = int(State.range(1));
+  TScene Scene(W, H, skField);
+  for (int I = 0; I < 3; ++I) {
+    Scene.Step();
+    Scene.Draw();
+  }
+  const std::vector<TRect> Changed =
+      Whole ? std::vector<TRect>{TRect{0, 0, W, H}} : wv::SpriteEngine->LastRedrawn();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    State.SkipWithError(SDL_GetError());
+    return;
+  }
+  {
+    platform::TSdlScreen Screen;
+    if (!Screen.Open("bench", W, H, false)) {
+      State.SkipWithError(SDL_GetError());
+    } else {
+      Screen.Present(Scene.Frame(), {});  // the first frame goes whole
+      for (auto _ : State) Screen.Present(Scene.Frame(), Changed);
+    }
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// What a click does before its sound can be mixed: the explosion with its sheet and its
+// shot sound, created and started.
+void BM_Click(benchmark::State& State) {
+  TScene Scene(1920, 1080, skField);
+  wv::TSpriteEngine& E = *wv::SpriteEngine;
+  for (auto _ : State) {
+    E.Add(std::make_unique<wv::TExplosion>(0, 500, 400));
+    State.PauseTiming();
+    E.KillAll();
+    E.Purge();
+    State.ResumeTiming();
+  }
+}
+
 void BM_Tick(benchmark::State& State) {
   TScene Scene(1920, 1080, skField);
   for (auto _ : State) wv::DuckForm->Timer1Timer();
@@ -558,8 +605,11 @@ void Register() {
     benchmark::RegisterBenchmark("pixman/menu", BM_Peer<TPixmanComposer>, skMenu)->Args({S.W, S.H});
     benchmark::RegisterBenchmark("pixman/field", BM_Peer<TPixmanComposer>, skField)
         ->Args({S.W, S.H});
+    benchmark::RegisterBenchmark("present/whole", BM_Present, true)->Args({S.W, S.H});
+    benchmark::RegisterBenchmark("present/changed", BM_Present, false)->Args({S.W, S.H});
   }
   benchmark::RegisterBenchmark("tick/field", BM_Tick);
+  benchmark::RegisterBenchmark("click/explosion_and_sound", BM_Click);
   benchmark::RegisterBenchmark("mixer/16_streams_1s", BM_Mixer16Streams)
       ->Unit(benchmark::kMillisecond);
 }
@@ -626,12 +676,145 @@ void PrintSummary(const std::map<std::string, double>& T) {
     Lines.push_back({"frame_" + Size + "_vs_best_peer", Get("ours/field" + Args) / BestPeer});
     Lines.push_back({"whole_frame_" + Size + "_vs_memcpy", Get("ours/field_whole" + Args) / Memcpy});
     Lines.push_back({"whole_frame_" + Size + "_vs_best_peer", Get("ours/field_whole" + Args) / BestPeer});
+    Lines.push_back({"present_whole_" + Size + "_vs_memcpy", Get("present/whole" + Args) / Memcpy});
+    Lines.push_back(
+        {"present_changed_" + Size + "_vs_memcpy", Get("present/changed" + Args) / Memcpy});
   }
   Lines.push_back({"tick_share_of_15ms", Get("tick/field") / 15e6});
   Lines.push_back({"mixer_16_streams_share_of_core", Get("mixer/16_streams_1s") / 1e9});
+  // The sound starts at the device's next period and is heard one buffer later: at worst
+  // two periods after the click's handler.
+  const double PeriodMs = 1e3 * platform::audio::kDeviceBufferFrames / platform::audio::kSampleRate;
+  Lines.push_back({"click_handler_ms", Get("click/explosion_and_sound") / 1e6});
+  Lines.push_back({"click_to_sound_ms", Get("click/explosion_and_sound") / 1e6 + 2 * PeriodMs});
+  for (const auto& L : ProcessFigures) Lines.push_back(L);
   for (const auto& L : CheckFigures) Lines.push_back(L);
   std::printf("\nSummary (path %s)\n", platform::blit::PathName(platform::blit::ActivePath()));
   for (const auto& [Name, Value] : Lines) std::printf("%s: %.4g\n", Name.c_str(), Value);
+}
+
+// ---------------------------------------------------------------------------
+// Whole processes: start-up and peak memory
+
+// Runs Argv with stdout into a pipe; returns its pid and the pipe's read end.
+pid_t Spawn(const std::vector<std::string>& Argv, int& Output) {
+  int Pipe[2];
+  if (pipe(Pipe) != 0) return -1;
+  posix_spawn_file_actions_t Actions;
+  posix_spawn_file_actions_init(&Actions);
+  posix_spawn_file_actions_adddup2(&Actions, Pipe[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&Actions, Pipe[0]);
+  std::vector<char*> Args;
+  for (const std::string& A : Argv) Args.push_back(const_cast<char*>(A.c_str()));
+  Args.push_back(nullptr);
+  pid_t Pid = -1;
+  if (posix_spawn(&Pid, Args[0], &Actions, nullptr, Args.data(), environ) != 0) Pid = -1;
+  posix_spawn_file_actions_destroy(&Actions);
+  close(Pipe[1]);
+  Output = Pipe[0];
+  return Pid;
+}
+
+int64_t MonotonicNs() {
+  timespec Now{};
+  clock_gettime(CLOCK_MONOTONIC, &Now);
+  return int64_t(Now.tv_sec) * 1000000000 + Now.tv_nsec;
+}
+
+// From exec to the moment Program reports its first frame shown; negative on failure.
+double StartUpNs(const std::string& Program) {
+  int Output = -1;
+  const int64_t Start = MonotonicNs();
+  const pid_t Pid = Spawn({Program}, Output);
+  if (Pid < 0) return -1;
+  std::string Text;
+  char Buffer[256];
+  for (ssize_t N; (N = read(Output, Buffer, sizeof Buffer)) > 0;) Text.append(Buffer, size_t(N));
+  close(Output);
+  int Status = 0;
+  waitpid(Pid, &Status, 0);
+  const size_t At = Text.find("first-frame-ns ");
+  if (At == std::string::npos) return -1;
+  return double(std::stoll(Text.substr(At + 15)) - Start);
+}
+
+double Median(std::vector<double> V) {
+  std::sort(V.begin(), V.end());
+  return V.empty() ? 0.0 : V[V.size() / 2];
+}
+
+// The game's binary and the bare SDL program, started in turns.
+void MeasureStartUp() {
+  setenv("WISPVIRE_FIRST_FRAME_ONLY", "1", 1);
+  std::vector<double> Game, Bare;
+  for (int I = 0; I < 7; ++I) {
+    Game.push_back(StartUpNs(WV_BENCH_GAME));
+    Bare.push_back(StartUpNs(WV_BENCH_BARE_SDL));
+  }
+  unsetenv("WISPVIRE_FIRST_FRAME_ONLY");
+  if (*std::min_element(Game.begin(), Game.end()) < 0 ||
+      *std::min_element(Bare.begin(), Bare.end()) < 0) {
+    std::printf("start-up: a program did not report its first frame\n");
+    return;
+  }
+  const double G = Median(Game), B = Median(Bare);
+  std::printf("start-up to first frame: game %.1f ms, bare SDL %.1f ms (medians of 7)\n", G / 1e6,
+              B / 1e6);
+  ProcessFigures.push_back({"startup_ms", G / 1e6});
+  ProcessFigures.push_back({"startup_bare_sdl_ms", B / 1e6});
+  ProcessFigures.push_back({"startup_vs_bare_sdl", G / B});
+}
+
+// The child's side of MeasurePeakMemory: a scripted game at 1920 x 1080, aimed at the
+// ducks and clicking, until it is over or a few minutes of play have passed.
+void PlayScriptedGame() {
+  platform::THeadlessApp App(1920, 1080);
+  App.CreateForm(wv::DuckForm);
+  App.Tick(20);
+  App.MouseDown(platform::TShiftState{.Left = true});
+  for (int Tick = 0; Tick < 12000 && wv::DuckForm->State != wv::gsGameOver; ++Tick) {
+    for (int I = 0; I < wv::SpriteEngine->Count(); ++I) {
+      const auto* Duck = dynamic_cast<const wv::TDuck*>(wv::SpriteEngine->Sprites.Items(I));
+      if (Duck == nullptr || Duck->Dead) continue;
+      App.MouseMove(Duck->X + Duck->FrameWidth / 2, Duck->Y + Duck->FrameHeight / 2);
+      break;
+    }
+    if (Tick % 40 == 0) App.MouseDown(platform::TShiftState{.Left = true});
+    App.Tick();
+  }
+  App.Tick(200);
+  App.KeyDown(platform::VK_ESCAPE);
+  App.Tick(50);
+  std::printf("scripted game: round %d, score %d\n", int(wv::DuckForm->Round),
+              int(wv::DuckForm->Score));
+  // The kernel's high-water mark of this process's resident memory.
+  std::ifstream Status("/proc/self/status");
+  for (std::string Line; std::getline(Status, Line);) {
+    if (Line.rfind("VmHWM:", 0) == 0) std::printf("peak-rss-kb %s\n", Line.substr(6).c_str());
+  }
+}
+
+// Peak resident memory of a fresh process playing the scripted game. (Its rusage would
+// not do: a spawned child inherits the spawning process's high-water mark.)
+void MeasurePeakMemory() {
+  int Output = -1;
+  const pid_t Pid = Spawn({"/proc/self/exe", "--scripted-game"}, Output);
+  if (Pid < 0) return;
+  std::string Text;
+  char Buffer[256];
+  for (ssize_t N; (N = read(Output, Buffer, sizeof Buffer)) > 0;) Text.append(Buffer, size_t(N));
+  close(Output);
+  int Status = 0;
+  const size_t At = Text.find("peak-rss-kb ");
+  if (waitpid(Pid, &Status, 0) != Pid || !WIFEXITED(Status) || WEXITSTATUS(Status) != 0 ||
+      At == std::string::npos) {
+    std::printf("peak memory: the scripted game failed\n");
+    return;
+  }
+  const double Mb = std::stod(Text.substr(At + 12)) / 1024;
+  std::printf("%s", Text.substr(0, At).c_str());
+  std::printf("peak resident memory: %.1f MB\n", Mb);
+  ProcessFigures.push_back({"peak_memory_1920x1080_mb", Mb});
 }
 
 // The scenes read MEDIA from the working directory.
@@ -649,12 +832,18 @@ int main(int argc, char** argv) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   EnterMediaFolder();
+  if (argc > 1 && std::strcmp(argv[1], "--scripted-game") == 0) {
+    PlayScriptedGame();
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   // A race between different pictures means nothing: no timing unless all agree.
   if (!CheckPeers()) {
     std::printf("check: some pixels differ by more than one unit (see above); no timing\n");
     return 1;
   }
+  MeasureStartUp();
+  MeasurePeakMemory();
   Register();
   TRecorder Recorder;
   benchmark::RunSpecifiedBenchmarks(&Recorder);

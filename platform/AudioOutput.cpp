@@ -9,9 +9,6 @@
 namespace platform::audio {
 namespace {
 
-// Small enough for a click to be heard within a frame or two of the game (~12 ms).
-constexpr Uint16 kDeviceBufferFrames = 512;
-
 TOutputKind Selected = TOutputKind::Sdl;
 std::optional<TOutputKind> Opened;
 SDL_AudioDeviceID Device = 0;
@@ -27,7 +24,7 @@ int OpenSdlDevice() {
   Wanted.freq = kSampleRate;
   Wanted.format = AUDIO_S16SYS;
   Wanted.channels = kChannels;
-  Wanted.samples = kDeviceBufferFrames;
+  Wanted.samples = Uint16(kDeviceBufferFrames);
   Wanted.callback = &FillFromMixer;
   // No changes allowed: SDL converts if the card wants another format.
   Device = SDL_OpenAudioDevice(nullptr, 0, &Wanted, nullptr, 0);

@@ -18,6 +18,9 @@ void SelectOutput(TOutputKind Kind);
 
 constexpr int kSampleRate = 44100;
 constexpr int kChannels = 2;
+// The device's buffer, in frames: small enough for a click to be heard within a frame
+// or two of the game (~12 ms).
+constexpr int kDeviceBufferFrames = 512;
 
 // With the Manual output: mixes the next Frames stereo frames, as the device would
 // have consumed them, and appends them to Out when it is given.

@@ -61,6 +61,39 @@ TBitmap& TBitmap::operator=(const TBitmap& Other) {
   return *this;
 }
 
+TBitmap::TBitmap(TBitmap&& Other) noexcept
+    : Transparent(Other.Transparent),
+      TransparentColor(Other.TransparentColor),
+      Width_(Other.Width_),
+      Height_(Other.Height_),
+      BitDepth_(Other.BitDepth_),
+      Pixels_(std::move(Other.Pixels_)),
+      Canvas_(std::make_unique<TCanvas>(*this)),
+      Identity_(NewIdentity()) {
+  Other.TakenFrom();
+}
+
+TBitmap& TBitmap::operator=(TBitmap&& Other) noexcept {
+  if (this != &Other) {
+    Transparent = Other.Transparent;
+    TransparentColor = Other.TransparentColor;
+    Width_ = Other.Width_;
+    Height_ = Other.Height_;
+    BitDepth_ = Other.BitDepth_;
+    Pixels_ = std::move(Other.Pixels_);
+    ++Generation_;
+    Other.TakenFrom();
+  }
+  return *this;
+}
+
+void TBitmap::TakenFrom() {
+  Width_ = 0;
+  Height_ = 0;
+  Pixels_.clear();
+  ++Generation_;
+}
+
 TBitmap::~TBitmap() = default;
 
 void TBitmap::SetSize(int Width, int Height) {

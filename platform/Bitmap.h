@@ -104,6 +104,9 @@ class TBitmap {
   TBitmap(int Width, int Height, int BitDepth = 24);
   TBitmap(const TBitmap& Other);
   TBitmap& operator=(const TBitmap& Other);
+  // Takes Other's pixels without copying them; Other is left empty.
+  TBitmap(TBitmap&& Other) noexcept;
+  TBitmap& operator=(TBitmap&& Other) noexcept;
   ~TBitmap();
 
   int Width() const { return Width_; }
@@ -146,6 +149,7 @@ class TBitmap {
   uint64_t Identity() const { return Identity_; }
 
  private:
+  void TakenFrom();
   int Width_ = 0;
   int Height_ = 0;
   int BitDepth_ = 24;

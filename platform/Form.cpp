@@ -35,12 +35,10 @@ TForm::~TForm() = default;
 
 void TForm::SetWidth(int Value) {
   Width_ = Value;
-  ResizeFrame();
 }
 
 void TForm::SetHeight(int Value) {
   Height_ = Value;
-  ResizeFrame();
 }
 
 std::vector<TRect> TForm::PaintedAreas() const {
@@ -49,6 +47,7 @@ std::vector<TRect> TForm::PaintedAreas() const {
 }
 
 void TForm::PaintFrame() {
+  ResizeFrame();
   Erased_ = !PaintCoversFrame();
   if (!Erased_) {
     FormPaint();

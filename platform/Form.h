@@ -52,8 +52,12 @@ class TForm {
   virtual void FormKeyDown(uint16_t& /*Key*/, TShiftState /*Shift*/) {}
 
   // The canvas draws into the off-screen frame that the backend shows after each paint.
-  TCanvas& Canvas() { return Frame_.Canvas(); }
-  TBitmap& Frame() { return Frame_; }
+  TCanvas& Canvas() { return Frame().Canvas(); }
+  // Sized to the client area when first asked for after a change of size.
+  TBitmap& Frame() {
+    ResizeFrame();
+    return Frame_;
+  }
   TRect ClientRect() const { return TRect{0, 0, Width_, Height_}; }
 
   int Left() const { return Left_; }

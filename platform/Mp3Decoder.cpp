@@ -89,9 +89,12 @@ class TCollector {
   // False once the sound has grown past the length limit.
   bool Add(const int16_t* Samples, size_t Count) {
     const size_t Frames = Count / static_cast<size_t>(Channels_);
-    const size_t Start = Pending_.size();
-    Pending_.resize(Start + Frames * 2);
-    int16_t* To = Pending_.data() + Start;
+    // At the output rate the frames go straight into the sound (nothing is pending then:
+    // a change of rate flushes); at another rate they wait for the resampler.
+    std::vector<int16_t>& Target = Rate_ == kSampleRate ? Sound_.Samples : Pending_;
+    const size_t Start = Target.size();
+    Target.resize(Start + Frames * 2);
+    int16_t* To = Target.data() + Start;
     if (Channels_ == 2) {
       std::copy(Samples, Samples + Frames * 2, To);
     } else {
@@ -107,6 +110,26 @@ class TCollector {
     Sound_.SourceSeconds = Seconds_;
   }
 
+  // Room for the whole sound up front, so that it is not moved while it grows. Frames is
+  // only an estimate (a header may lie): it is capped by what FileBytes could hold at the
+  // lowest MP3 bit rate, 8 kbit/s, and by the length limit.
+  void Reserve(int64_t Frames, size_t FileBytes) {
+    constexpr int64_t kLowestBytesPerSecond = 1000;
+    const int64_t MaxSeconds = std::min<int64_t>(
+        kMaxSeconds, static_cast<int64_t>(FileBytes) / kLowestBytesPerSecond + 1);
+    Frames = std::min(Frames, MaxSeconds * kSampleRate);
+    if (Frames > 0) Sound_.Samples.reserve(static_cast<size_t>(Frames) * 2);
+  }
+
+  // Gives back what the buffers held beyond the decoded sound, unless that is little
+  // (shrinking copies the sound).
+  void Finish() {
+    Flush();
+    Pending_ = {};
+    std::vector<int16_t>& Samples = Sound_.Samples;
+    if (Samples.capacity() > Samples.size() + Samples.size() / 8) Samples.shrink_to_fit();
+  }
+
  private:
   TSound& Sound_;
   std::vector<int16_t> Pending_;
@@ -117,8 +140,9 @@ class TCollector {
 
 enum class TReadStep { More, NeedInput, End, TooLong };
 
-// Drains what mpg123 can decode from the input fed so far.
-TReadStep ReadAvailable(mpg123_handle* Handle, TCollector& Collector, bool& SawFormat) {
+// Drains what mpg123 can decode from the input fed so far; FileBytes is the whole input's size.
+TReadStep ReadAvailable(mpg123_handle* Handle, TCollector& Collector, bool& SawFormat,
+                        size_t FileBytes) {
   int16_t Buffer[8192];
   int IdleReads = 0;
   for (;;) {
@@ -131,6 +155,10 @@ TReadStep ReadAvailable(mpg123_handle* Handle, TCollector& Collector, bool& SawF
           Channels < 1 || Channels > 2)
         return TReadStep::End;
       Collector.SetFormat(Rate, Channels);
+      if (!SawFormat) {
+        const off_t Length = mpg123_length(Handle);  // in frames at Rate, estimated
+        if (Length > 0) Collector.Reserve(int64_t(Length) * kSampleRate / Rate, FileBytes);
+      }
       SawFormat = true;
     }
     if (Bytes > 0) {
@@ -191,6 +219,8 @@ TLoadResult DecodeMp3(const uint8_t* Data, size_t Size) {
   ++DecodeRuns;
   THandle Handle = NewDecoder();
   if (!Handle) return {nullptr, BASS_ERROR_MEM};
+  // Lets mpg123 estimate the length from the size and the first frames.
+  mpg123_set_filesize(Handle.get(), static_cast<off_t>(std::min<size_t>(Size, kMaxFileBytes)));
   auto Sound = std::make_shared<TSound>();
   TCollector Collector(*Sound);
   bool SawFormat = false;
@@ -200,10 +230,10 @@ TLoadResult DecodeMp3(const uint8_t* Data, size_t Size) {
     const size_t Count = std::min(kFeedChunk, Size - Fed);
     if (mpg123_feed(Handle.get(), Data + Fed, Count) != MPG123_OK) break;
     Fed += Count;
-    Step = ReadAvailable(Handle.get(), Collector, SawFormat);
+    Step = ReadAvailable(Handle.get(), Collector, SawFormat, Size);
   }
   if (Step == TReadStep::TooLong || !SawFormat) return {nullptr, BASS_ERROR_FILEFORM};
-  Collector.Flush();
+  Collector.Finish();
   if (Sound->Frames() == 0) return {nullptr, BASS_ERROR_FILEFORM};
   return {std::move(Sound), BASS_OK};
 }

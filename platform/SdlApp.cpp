@@ -3,6 +3,9 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 
 #include "platform/Backend.h"
 #include "platform/Dialogs.h"
@@ -83,9 +86,24 @@ void Deliver(TForm& Form, TSdlScreen& Screen, const SDL_Event& E) {
   }
 }
 
+// WISPVIRE_FIRST_FRAME_ONLY=1: the program prints when its first frame was shown
+// (CLOCK_MONOTONIC nanoseconds) and closes, so start-up can be timed from outside.
+bool FirstFrameOnly() {
+  const char* Value = std::getenv("WISPVIRE_FIRST_FRAME_ONLY");
+  return Value != nullptr && std::strcmp(Value, "1") == 0;
+}
+
+void ReportFirstFrame() {
+  timespec Now{};
+  clock_gettime(CLOCK_MONOTONIC, &Now);
+  std::printf("first-frame-ns %lld\n", (long long)Now.tv_sec * 1000000000LL + Now.tv_nsec);
+  std::fflush(stdout);
+}
+
 void RunLoop(TForm& Form, TSdlScreen& Screen) {
   uint64_t NextTick = SDL_GetTicks64() + kTimerIntervalMs;
   bool CursorApplied = false;
+  const bool TimeStartUp = FirstFrameOnly();
   Form.Invalidate();
   while (!Form.Closing()) {
     const uint64_t Now = SDL_GetTicks64();
@@ -112,6 +130,10 @@ void RunLoop(TForm& Form, TSdlScreen& Screen) {
       if (!CursorApplied) {
         ApplyCursor();
         CursorApplied = true;
+        if (TimeStartUp) {
+          ReportFirstFrame();
+          Form.Close();
+        }
       }
     }
   }
