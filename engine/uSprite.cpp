@@ -106,7 +106,11 @@ void TSprite::SetCanvas(TCanvas* Value) {
 }
 
 void TSprite::SetSheet(const TBitmap& Bitmap) {
-  Sheet = Bitmap;
+  SetSheet(TBitmap(Bitmap));
+}
+
+void TSprite::SetSheet(TBitmap&& Bitmap) {
+  Sheet = std::move(Bitmap);
   Columns = FrameWidth > 0 ? Sheet.Width() / FrameWidth : 0;
   Rows = FrameHeight > 0 ? Sheet.Height() / FrameHeight : 0;
   SetFrame(Frame);

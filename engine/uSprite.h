@@ -63,6 +63,7 @@ class TSprite {
   void SetCanvas(TCanvas* Value);
   void SetAlpha(uint8_t Value) { Blend.SourceConstantAlpha = Value; }
   void SetSheet(const TBitmap& Bitmap);
+  void SetSheet(TBitmap&& Bitmap);
   void SetBounds(const TRect& Rect) { Bounds = Rect; }
   void SetAnimation(int32_t First, int32_t Last, int32_t Step, int32_t Delay, bool PingPong);
   void SetAnimationWithSound(int32_t First, int32_t Last, int32_t Step, int32_t Delay,
