@@ -48,6 +48,7 @@ TBitmap::TBitmap(const TBitmap& Other)
       Canvas_(std::make_unique<TCanvas>(*this)),
       Identity_(NewIdentity()) {}
 
+// cppcheck-suppress operatorEqVarError ; a picture keeps its identity; its generation rises
 TBitmap& TBitmap::operator=(const TBitmap& Other) {
   if (this != &Other) {
     Transparent = Other.Transparent;
@@ -73,6 +74,7 @@ TBitmap::TBitmap(TBitmap&& Other) noexcept
   Other.TakenFrom();
 }
 
+// cppcheck-suppress operatorEqVarError ; as for the copy
 TBitmap& TBitmap::operator=(TBitmap&& Other) noexcept {
   if (this != &Other) {
     Transparent = Other.Transparent;

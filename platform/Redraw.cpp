@@ -60,12 +60,12 @@ std::vector<TRect> ChangedAreas(const std::vector<TCanvasOp>& Old,
     if (OldHashes[I] == NewHashes[J] && Old[I].SameAs(New[J])) {
       ++I;
       ++J;
-    } else if (InNew.count(OldHashes[I]) == 0) {
-      Areas.push_back(Old[I++].Bounds);  // gone
-    } else if (InOld.count(NewHashes[J]) == 0) {
-      Areas.push_back(New[J++].Bounds);  // new
+    } else if (InNew.count(OldHashes[I]) == 0 || InOld.count(NewHashes[J]) != 0) {
+      // Gone, or both calls met again further on (an order changed): the old one is
+      // redrawn, wherever the other lands.
+      Areas.push_back(Old[I++].Bounds);
     } else {
-      Areas.push_back(Old[I++].Bounds);  // moved in the order: drawn anew where it lands
+      Areas.push_back(New[J++].Bounds);  // new
     }
   }
   for (; I < Old.size(); ++I) Areas.push_back(Old[I].Bounds);

@@ -84,6 +84,7 @@ bool TSdlScreen::PresentToSurface(const TBitmap& Frame, const std::vector<TRect>
   for (const TRect& Area : Areas) CopyArea(Frame, Area, Target->pixels, Target->pitch);
   if (SDL_MUSTLOCK(Target)) SDL_UnlockSurface(Target);
   std::vector<SDL_Rect> Rects;
+  Rects.reserve(Areas.size());
   for (const TRect& Area : Areas) Rects.push_back(ToSdl(Area));
   return SDL_UpdateWindowSurfaceRects(Window_, Rects.data(), int(Rects.size())) == 0;
 }
