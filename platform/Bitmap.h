@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/LargeAlloc.h"
 #include "platform/Types.h"
 
 namespace platform {
@@ -153,7 +154,7 @@ class TBitmap {
   int Width_ = 0;
   int Height_ = 0;
   int BitDepth_ = 24;
-  std::vector<TPixel> Pixels_;
+  std::vector<TPixel, TLargeAllocator<TPixel>> Pixels_;
   std::unique_ptr<TCanvas> Canvas_;
   uint64_t Generation_ = 0;
   uint64_t Identity_;

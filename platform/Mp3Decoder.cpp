@@ -50,7 +50,7 @@ THandle NewDecoder() {
 }
 
 // Linear interpolation of interleaved stereo from Rate to kSampleRate, appended to Out.
-void AppendResampled(const std::vector<int16_t>& In, long Rate, std::vector<int16_t>& Out) {
+void AppendResampled(const TSamples& In, long Rate, TSamples& Out) {
   const size_t InFrames = In.size() / 2;
   if (InFrames == 0) return;
   if (Rate == kSampleRate) {
@@ -91,7 +91,7 @@ class TCollector {
     const size_t Frames = Count / static_cast<size_t>(Channels_);
     // At the output rate the frames go straight into the sound (nothing is pending then:
     // a change of rate flushes); at another rate they wait for the resampler.
-    std::vector<int16_t>& Target = Rate_ == kSampleRate ? Sound_.Samples : Pending_;
+    TSamples& Target = Rate_ == kSampleRate ? Sound_.Samples : Pending_;
     const size_t Start = Target.size();
     Target.resize(Start + Frames * 2);
     int16_t* To = Target.data() + Start;
@@ -126,13 +126,13 @@ class TCollector {
   void Finish() {
     Flush();
     Pending_ = {};
-    std::vector<int16_t>& Samples = Sound_.Samples;
+    TSamples& Samples = Sound_.Samples;
     if (Samples.capacity() > Samples.size() + Samples.size() / 8) Samples.shrink_to_fit();
   }
 
  private:
   TSound& Sound_;
-  std::vector<int16_t> Pending_;
+  TSamples Pending_;
   long Rate_ = kSampleRate;
   int Channels_ = 2;
   double Seconds_ = 0;

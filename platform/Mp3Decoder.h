@@ -8,11 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/LargeAlloc.h"
+
 namespace platform::audio {
 
 // A decoded sound: interleaved stereo samples at kSampleRate. Never changed once built.
+// Decoded PCM: long tunes fill megabytes, which the large allocator maps in huge pages.
+using TSamples = std::vector<int16_t, TLargeAllocator<int16_t>>;
+
 struct TSound {
-  std::vector<int16_t> Samples;
+  TSamples Samples;  // interleaved stereo at kSampleRate
   // The decoded length at the file's own rate, before resampling.
   double SourceSeconds = 0;
   size_t Frames() const { return Samples.size() / 2; }

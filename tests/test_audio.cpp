@@ -97,7 +97,7 @@ TEST_F(TAudioTest, StreamPlaysForItsLengthThenReportsStopped) {
   }
   EXPECT_EQ(Ticks, static_cast<int>((Frames + kTickFrames - 1) / kTickFrames));
   EXPECT_NEAR(Ticks, 34, 1);
-  const std::vector<int16_t>& Sound = Decoded(Path)->Samples;
+  const auto& Sound = Decoded(Path)->Samples;
   ASSERT_GE(Heard.size(), Sound.size());
   EXPECT_TRUE(std::equal(Sound.begin(), Sound.end(), Heard.begin()));
   EXPECT_TRUE(Silent({Heard.begin() + Sound.size(), Heard.end()}));
@@ -106,7 +106,7 @@ TEST_F(TAudioTest, StreamPlaysForItsLengthThenReportsStopped) {
 
 TEST_F(TAudioTest, StopSilencesAndRestartPlaysFromTheBeginning) {
   const std::string Path = HalfSecondTone();
-  const std::vector<int16_t>& Sound = Decoded(Path)->Samples;
+  const auto& Sound = Decoded(Path)->Samples;
   const HSTREAM Stream = BASS_StreamCreateFile(false, Path.c_str(), 0, 0, 0);
   ASSERT_TRUE(BASS_ChannelPlay(Stream, false));
   Render(5000);
@@ -129,7 +129,7 @@ TEST_F(TAudioTest, StopSilencesAndRestartPlaysFromTheBeginning) {
 
 TEST_F(TAudioTest, LoopingStreamWrapsWithoutAGap) {
   const std::string Path = HalfSecondTone();
-  const std::vector<int16_t>& Sound = Decoded(Path)->Samples;
+  const auto& Sound = Decoded(Path)->Samples;
   const HSTREAM Stream = BASS_StreamCreateFile(false, Path.c_str(), 0, 0, 0);
   EXPECT_EQ(BASS_ChannelFlags(Stream, BASS_SAMPLE_LOOP, BASS_SAMPLE_LOOP), BASS_SAMPLE_LOOP);
   ASSERT_TRUE(BASS_ChannelPlay(Stream, true));
@@ -256,7 +256,7 @@ TEST_F(TAudioTest, ForgedId3v2SizeAllocatesNothingLargeDeathTest) {
 
 TEST_F(TAudioTest, LoudStreamsSaturateInsteadOfWrapping) {
   const std::string Path = HalfSecondTone("loud.mp3", 0.9);
-  const std::vector<int16_t>& Sound = Decoded(Path)->Samples;
+  const auto& Sound = Decoded(Path)->Samples;
   const HSTREAM A = BASS_StreamCreateFile(false, Path.c_str(), 0, 0, 0);
   const HSTREAM B = BASS_StreamCreateFile(false, Path.c_str(), 0, 0, 0);
   BASS_ChannelPlay(A, true);
@@ -275,7 +275,7 @@ TEST_F(TAudioTest, LoudStreamsSaturateInsteadOfWrapping) {
 
 TEST_F(TAudioTest, MasterVolumeScalesTheMix) {
   const std::string Path = HalfSecondTone();
-  const std::vector<int16_t>& Sound = Decoded(Path)->Samples;
+  const auto& Sound = Decoded(Path)->Samples;
   const HSTREAM Stream = BASS_StreamCreateFile(false, Path.c_str(), 0, 0, 0);
   ASSERT_TRUE(BASS_SetVolume(0.25f));
   BASS_ChannelPlay(Stream, true);

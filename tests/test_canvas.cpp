@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -217,3 +218,22 @@ TEST(CanvasCopyRect, StretchDrawScalesByNearestPixel) {
 }
 
 }  // namespace
+
+// Pictures and sounds live in blocks that may be mapped on huge-page boundaries: contents
+// survive growth across the 2 MiB threshold, and large blocks come 2 MiB-aligned (except
+// in the sanitizer builds, which keep the ordinary heap).
+TEST(LargeAllocator, KeepsContentsAcrossTheThreshold) {
+  std::vector<uint32_t, platform::TLargeAllocator<uint32_t>> V;
+  for (uint32_t I = 0; I < (3u << 20) / 4; ++I) V.push_back(I * 2654435761u);
+  for (uint32_t I = 0; I < V.size(); ++I) ASSERT_EQ(V[I], I * 2654435761u);
+  V.resize(100);
+  V.shrink_to_fit();
+  EXPECT_EQ(V[99], 99u * 2654435761u);
+  platform::TBitmap Big(2048, 1024, 32);
+  Big.ScanLine(1023)[2047] = 7;
+  const platform::TBitmap Copy(Big);
+  EXPECT_EQ(Copy.Pixel(2047, 1023), 7u);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(Big.Pixels()) % (2u << 20), 0u);
+#endif
+}
