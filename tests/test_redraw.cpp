@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <tuple>
 #include <random>
@@ -44,12 +45,8 @@ TBitmap Frame(int W, int H) {
 
 bool SamePixels(const TBitmap& A, const TBitmap& B) {
   if (A.Width() != B.Width() || A.Height() != B.Height()) return false;
-  for (int Y = 0; Y < A.Height(); ++Y) {
-    for (int X = 0; X < A.Width(); ++X) {
-      if (A.Pixel(X, Y) != B.Pixel(X, Y)) return false;
-    }
-  }
-  return true;
+  const size_t Bytes = size_t(A.Width()) * size_t(A.Height()) * sizeof(TPixel);
+  return Bytes == 0 || std::memcmp(A.Pixels(), B.Pixels(), Bytes) == 0;
 }
 
 // Every kind of call, played once whole and once as four quarters cut across it, must
@@ -187,8 +184,9 @@ TEST(ChangedAreas, MergeOverlappingAndTouchingRectangles) {
 // Whole games
 
 // Plays the frame's recorded calls over a blank picture: what a full redraw would show.
-TBitmap FullRedraw(const TBitmap& Screen) {
-  TBitmap Fresh(Screen.Width(), Screen.Height(), 32);
+const TBitmap& FullRedraw(const TBitmap& Screen) {
+  static TBitmap Fresh;
+  Fresh.SetSize(Screen.Width(), Screen.Height());
   const TRect Whole{0, 0, Screen.Width(), Screen.Height()};
   for (const TCanvasOp& Call : wv::SpriteEngine->LastCalls()) {
     TRect Part;
