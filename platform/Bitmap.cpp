@@ -48,17 +48,8 @@ TBitmap::TBitmap(const TBitmap& Other)
       Canvas_(std::make_unique<TCanvas>(*this)),
       Identity_(NewIdentity()) {}
 
-// cppcheck-suppress operatorEqVarError ; a picture keeps its identity; its generation rises
 TBitmap& TBitmap::operator=(const TBitmap& Other) {
-  if (this != &Other) {
-    Transparent = Other.Transparent;
-    TransparentColor = Other.TransparentColor;
-    Width_ = Other.Width_;
-    Height_ = Other.Height_;
-    BitDepth_ = Other.BitDepth_;
-    Pixels_ = Other.Pixels_;
-    ++Generation_;
-  }
+  if (this != &Other) *this = TBitmap(Other);
   return *this;
 }
 
@@ -74,7 +65,7 @@ TBitmap::TBitmap(TBitmap&& Other) noexcept
   Other.TakenFrom();
 }
 
-// cppcheck-suppress operatorEqVarError ; as for the copy
+// cppcheck-suppress operatorEqVarError ; a picture keeps its identity; its generation rises
 TBitmap& TBitmap::operator=(TBitmap&& Other) noexcept {
   if (this != &Other) {
     Transparent = Other.Transparent;
@@ -249,6 +240,12 @@ TCanvasOp NewOp(TCanvasOp::TKind Kind, const TRect& Dest, const TRect& Bounds,
     Op.SourceGeneration = Source->Generation();
   }
   return Op;
+}
+
+// A keyed or blended blit as recorded: its rectangles as asked, its bounds as clipped.
+TCanvasOp BlitOp(TCanvasOp::TKind Kind, const TBlit& B, const TBitmap& Source) {
+  return NewOp(Kind, TRect{B.DX, B.DY, B.DX + B.DW, B.DY + B.DH}, B.Clip, &Source,
+               TRect{B.SX, B.SY, B.SX + B.SW, B.SY + B.SH});
 }
 }  // namespace
 
@@ -448,8 +445,7 @@ void TCanvas::TransparentBlt(int DX, int DY, int DW, int DH, const TBitmap& Sour
   TBlit B{DX, DY, DW, DH, SX, SY, SW, SH, {}};
   if (!B.Prepare(ClipRect(), Source)) return;
   if (Recording_ != nullptr) {
-    TCanvasOp Op = NewOp(TCanvasOp::okKeyed, TRect{DX, DY, DX + DW, DY + DH}, B.Clip, &Source,
-                         TRect{SX, SY, SX + SW, SY + SH});
+    TCanvasOp Op = BlitOp(TCanvasOp::okKeyed, B, Source);
     Op.Color = Key;
     Record(std::move(Op));
     return;
@@ -473,8 +469,7 @@ void TCanvas::AlphaBlend(int DX, int DY, int DW, int DH, const TBitmap& Source, 
   const bool PerPixel = Blend.AlphaFormat == 1;
   if (B.Unscaled() && K == 0) return;  // nothing of the source shows: A = 0 and S * k = 0
   if (Recording_ != nullptr) {
-    TCanvasOp Op = NewOp(TCanvasOp::okBlend, TRect{DX, DY, DX + DW, DY + DH}, B.Clip, &Source,
-                         TRect{SX, SY, SX + SW, SY + SH});
+    TCanvasOp Op = BlitOp(TCanvasOp::okBlend, B, Source);
     Op.Blend = Blend;
     Record(std::move(Op));
     return;
