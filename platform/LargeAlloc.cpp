@@ -41,12 +41,11 @@ void* AllocateLarge(size_t Bytes) {
   void* Mapped = mmap(nullptr, Size + kHugePage, PROT_READ | PROT_WRITE,
                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (Mapped == MAP_FAILED) throw std::bad_alloc();
-  const auto Start = reinterpret_cast<uintptr_t>(Mapped);
-  const uintptr_t Aligned = (Start + kHugePage - 1) / kHugePage * kHugePage;
-  if (Aligned > Start) munmap(Mapped, Aligned - Start);
-  const uintptr_t End = Start + Size + kHugePage;
-  if (End > Aligned + Size) munmap(reinterpret_cast<void*>(Aligned + Size), End - Aligned - Size);
-  void* Block = reinterpret_cast<void*>(Aligned);
+  char* const Base = static_cast<char*>(Mapped);
+  const size_t Head = (kHugePage - reinterpret_cast<uintptr_t>(Base) % kHugePage) % kHugePage;
+  char* const Block = Base + Head;
+  if (Head > 0) munmap(Base, Head);
+  munmap(Block + Size, kHugePage - Head);  // never empty: Head < kHugePage
   madvise(Block, Size, MADV_HUGEPAGE);  // advice only: without it, ordinary pages
   return Block;
 }
