@@ -149,6 +149,9 @@ class Play : public ::testing::TestWithParam<Screen> {
     WaitForMenu(Ms(10000), &Menu);
     EXPECT_TRUE(Menu) << "no menu";
     ParkCursor();
+    // As a player would, some time after the menu shows: a click in the window's first
+    // moments can arrive while the X server is still giving it focus and the pointer grab.
+    std::this_thread::sleep_for(Ms(300));
     Game->Click(Button);
     ClickedAtFrame = Game->AudioFrames();
     Image Shot = WaitForPlayfield(&Field);
