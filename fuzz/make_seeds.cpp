@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include <jpeglib.h>  // after <cstdio>: it uses FILE and size_t without including them
+#include "tests/JpegEncoder.h"
 #include <lame/lame.h>
 
 namespace {
@@ -133,38 +133,24 @@ struct TJpeg {
 };
 
 Bytes MakeJpeg(const TJpeg& S) {
-  jpeg_compress_struct C;
-  jpeg_error_mgr Err;
-  C.err = jpeg_std_error(&Err);
-  jpeg_create_compress(&C);
-  unsigned char* Out = nullptr;
-  unsigned long OutSize = 0;
-  jpeg_mem_dest(&C, &Out, &OutSize);
-  C.image_width = JDIMENSION(S.Width);
-  C.image_height = JDIMENSION(S.Height);
-  C.input_components = S.Components;
-  C.in_color_space = S.Space;
-  jpeg_set_defaults(&C);
-  jpeg_set_quality(&C, S.Quality, TRUE);
-  if (S.Progressive) jpeg_simple_progression(&C);
-  C.arith_code = S.Arithmetic ? TRUE : FALSE;
-  C.restart_interval = JDIMENSION(S.Restart);
-  if (!S.Subsample)
-    for (int I = 0; I < C.num_components; ++I)
-      C.comp_info[I].h_samp_factor = C.comp_info[I].v_samp_factor = 1;
-  jpeg_start_compress(&C, TRUE);
-  std::vector<JSAMPLE> Row(size_t(S.Width) * size_t(S.Components));
-  while (C.next_scanline < C.image_height) {
-    for (size_t I = 0; I < Row.size(); ++I)
-      Row[I] = JSAMPLE((I * 11 + C.next_scanline * 7) ^ (I / 5));
-    JSAMPROW Pointer = Row.data();
-    jpeg_write_scanlines(&C, &Pointer, 1);
-  }
-  jpeg_finish_compress(&C);
-  jpeg_destroy_compress(&C);
-  Bytes Result(Out, Out + OutSize);
-  std::free(Out);
-  return Result;
+  wvtest::TJpegSpec Spec;
+  Spec.Width = S.Width;
+  Spec.Height = S.Height;
+  Spec.Space = S.Space;
+  Spec.Components = S.Components;
+  Spec.Progressive = S.Progressive;
+  Spec.Arithmetic = S.Arithmetic;
+  Spec.Restart = S.Restart;
+  Spec.Subsample = S.Subsample;
+  Spec.Quality = S.Quality;
+  // A busy pattern of the byte's place in its row, so every block has detail.
+  Spec.Paint = [&S](int X, int Y, uint8_t* Sample) {
+    for (int C = 0; C < S.Components; ++C) {
+      const size_t I = size_t(X) * size_t(S.Components) + size_t(C);
+      Sample[C] = uint8_t((I * 11 + size_t(Y) * 7) ^ (I / 5));
+    }
+  };
+  return wvtest::EncodeJpeg(Spec);
 }
 
 void WriteJpegs(const fs::path& Dir) {

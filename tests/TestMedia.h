@@ -2,7 +2,6 @@
 // JPEG, and the process's peak address-space size for allocation checks.
 #pragma once
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 #include <lame/lame.h>
 
 #include <algorithm>
@@ -10,9 +9,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
+
+#include "JpegEncoder.h"
 
 namespace wvtest {
 
@@ -65,52 +65,6 @@ inline std::vector<uint8_t> EncodeMp3(const std::vector<int16_t>& Samples, TEnco
   }
   lame_close(Lame);
   return Out;
-}
-
-struct TJpegSpec {
-  int Width = 16;
-  int Height = 16;
-  J_COLOR_SPACE Space = JCS_RGB;
-  int Components = 3;
-  std::function<void(int X, int Y, uint8_t* Sample)> Paint;
-  bool Progressive = false;
-  std::vector<jpeg_scan_info> Scans;  // a custom scan script when not empty
-};
-
-inline std::vector<uint8_t> EncodeJpeg(const TJpegSpec& S) {
-  jpeg_compress_struct C;
-  jpeg_error_mgr Err;
-  C.err = jpeg_std_error(&Err);
-  jpeg_create_compress(&C);
-  unsigned char* Out = nullptr;
-  unsigned long OutSize = 0;
-  jpeg_mem_dest(&C, &Out, &OutSize);
-  C.image_width = JDIMENSION(S.Width);
-  C.image_height = JDIMENSION(S.Height);
-  C.input_components = S.Components;
-  C.in_color_space = S.Space;
-  jpeg_set_defaults(&C);
-  jpeg_set_quality(&C, 100, TRUE);
-  for (int I = 0; I < C.num_components; ++I)  // no chroma subsampling: colours stay exact
-    C.comp_info[I].h_samp_factor = C.comp_info[I].v_samp_factor = 1;
-  if (S.Progressive) jpeg_simple_progression(&C);
-  if (!S.Scans.empty()) {
-    C.scan_info = S.Scans.data();
-    C.num_scans = int(S.Scans.size());
-  }
-  jpeg_start_compress(&C, TRUE);
-  std::vector<uint8_t> Row(size_t(S.Width * S.Components));
-  while (C.next_scanline < C.image_height) {
-    for (int X = 0; X < S.Width; ++X)
-      S.Paint(X, int(C.next_scanline), &Row[size_t(X * S.Components)]);
-    JSAMPROW Rows[] = {Row.data()};
-    jpeg_write_scanlines(&C, Rows, 1);
-  }
-  jpeg_finish_compress(&C);
-  jpeg_destroy_compress(&C);
-  std::vector<uint8_t> Result(Out, Out + OutSize);
-  std::free(Out);
-  return Result;
 }
 
 // The process's peak address-space size so far, from /proc.
