@@ -696,10 +696,10 @@ void PrintSummary(const std::map<std::string, double>& T) {
 // ---------------------------------------------------------------------------
 // Whole processes: start-up and peak memory
 
-// Runs Argv with stdout into a pipe; returns its pid and the pipe's read end.
-pid_t Spawn(const std::vector<std::string>& Argv, int& Output) {
+// Runs Argv to its end, its standard output into Output; true when it exited with 0.
+bool RunChild(const std::vector<std::string>& Argv, std::string& Output) {
   int Pipe[2];
-  if (pipe(Pipe) != 0) return -1;
+  if (pipe(Pipe) != 0) return false;
   posix_spawn_file_actions_t Actions;
   posix_spawn_file_actions_init(&Actions);
   posix_spawn_file_actions_adddup2(&Actions, Pipe[1], STDOUT_FILENO);
@@ -708,11 +708,17 @@ pid_t Spawn(const std::vector<std::string>& Argv, int& Output) {
   for (const std::string& A : Argv) Args.push_back(const_cast<char*>(A.c_str()));
   Args.push_back(nullptr);
   pid_t Pid = -1;
-  if (posix_spawn(&Pid, Args[0], &Actions, nullptr, Args.data(), environ) != 0) Pid = -1;
+  const bool Started = posix_spawn(&Pid, Args[0], &Actions, nullptr, Args.data(), environ) == 0;
   posix_spawn_file_actions_destroy(&Actions);
   close(Pipe[1]);
-  Output = Pipe[0];
-  return Pid;
+  char Buffer[256];
+  for (ssize_t N; Started && (N = read(Pipe[0], Buffer, sizeof Buffer)) > 0;) {
+    Output.append(Buffer, size_t(N));
+  }
+  close(Pipe[0]);
+  int Status = 0;
+  return Started && waitpid(Pid, &Status, 0) == Pid && WIFEXITED(Status) &&
+         WEXITSTATUS(Status) == 0;
 }
 
 int64_t MonotonicNs() {
@@ -723,16 +729,9 @@ int64_t MonotonicNs() {
 
 // From exec to the moment Program reports its first frame shown; negative on failure.
 double StartUpNs(const std::string& Program) {
-  int Output = -1;
   const int64_t Start = MonotonicNs();
-  const pid_t Pid = Spawn({Program}, Output);
-  if (Pid < 0) return -1;
   std::string Text;
-  char Buffer[256];
-  for (ssize_t N; (N = read(Output, Buffer, sizeof Buffer)) > 0;) Text.append(Buffer, size_t(N));
-  close(Output);
-  int Status = 0;
-  waitpid(Pid, &Status, 0);
+  RunChild({Program}, Text);  // the moment it printed counts, however it ended
   const size_t At = Text.find("first-frame-ns ");
   if (At == std::string::npos) return -1;
   return double(std::stoll(Text.substr(At + 15)) - Start);
@@ -797,17 +796,10 @@ void PlayScriptedGame() {
 // Peak resident memory of a fresh process playing the scripted game. (Its rusage would
 // not do: a spawned child inherits the spawning process's high-water mark.)
 void MeasurePeakMemory() {
-  int Output = -1;
-  const pid_t Pid = Spawn({"/proc/self/exe", "--scripted-game"}, Output);
-  if (Pid < 0) return;
   std::string Text;
-  char Buffer[256];
-  for (ssize_t N; (N = read(Output, Buffer, sizeof Buffer)) > 0;) Text.append(Buffer, size_t(N));
-  close(Output);
-  int Status = 0;
+  const bool Ended = RunChild({"/proc/self/exe", "--scripted-game"}, Text);
   const size_t At = Text.find("peak-rss-kb ");
-  if (waitpid(Pid, &Status, 0) != Pid || !WIFEXITED(Status) || WEXITSTATUS(Status) != 0 ||
-      At == std::string::npos) {
+  if (!Ended || At == std::string::npos) {
     std::printf("peak memory: the scripted game failed\n");
     return;
   }

@@ -376,9 +376,14 @@ void TSpriteEngine::MoveAll() {
 void TSpriteEngine::DrawAll() {
   if (!HasCanvas) return;
   FpsTick();
+  RecordFrame();
+  PlayFrame();
+}
+
+void TSpriteEngine::RecordFrame() {
   Ops_.clear();
   Canvas->BeginRecording(&Ops_);
-  // A throwing Draw leaves the frame untouched and the canvas drawing again.
+  // Also when a Draw throws: the frame is left untouched and the canvas draws again.
   struct TStopRecording {
     TCanvas* Canvas;
     ~TStopRecording() { Canvas->EndRecording(); }
@@ -391,8 +396,6 @@ void TSpriteEngine::DrawAll() {
     if (ShowBounds) Canvas->DrawFocusRect(Sprite->DestRect);
   }
   if (ShowFps) Canvas->TextOut(5, 5, "FPS : " + std::to_string(Fps()));
-  Canvas->EndRecording();
-  PlayFrame();
 }
 
 void TSpriteEngine::Invalidate() {

@@ -227,7 +227,10 @@ class TSpriteEngine {
   };
   TBackgroundCache BackgroundCache_;
 
-  // Does the calls recorded by DrawAll where the frame must change.
+  // Runs every live sprite's Draw (and the outlines and frame rate) with the canvas
+  // recording, into Ops_.
+  void RecordFrame();
+  // Does the calls recorded by RecordFrame where the frame must change.
   void PlayFrame();
   bool CanRedrawInPart() const;
   std::vector<platform::TCanvasOp> Ops_;
