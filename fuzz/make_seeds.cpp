@@ -93,7 +93,7 @@ Bytes MakeBmp(const TBmp& S) {
 }
 
 void WriteBmps(const fs::path& Dir) {
-  auto Seed = [&](const char* Name, TBmp S) { Save(Dir / Name, MakeBmp(S)); };
+  auto Seed = [&](const char* Name, const TBmp& S) { Save(Dir / Name, MakeBmp(S)); };
   Seed("rgb24.bmp", {});
   Seed("rgb24-topdown.bmp", {.Height = -5});
   Seed("core24.bmp", {.HeaderSize = 12});
@@ -154,7 +154,7 @@ Bytes MakeJpeg(const TJpeg& S) {
 }
 
 void WriteJpegs(const fs::path& Dir) {
-  auto Seed = [&](const char* Name, TJpeg S) { Save(Dir / Name, MakeJpeg(S)); };
+  auto Seed = [&](const char* Name, const TJpeg& S) { Save(Dir / Name, MakeJpeg(S)); };
   Seed("baseline.jpg", {});
   Seed("444.jpg", {.Subsample = false});
   Seed("grey.jpg", {.Space = JCS_GRAYSCALE, .Components = 1});
@@ -226,7 +226,7 @@ Bytes MakeMp3(const TMp3& S) {
 }
 
 void WriteMp3s(const fs::path& Dir) {
-  auto Seed = [&](const char* Name, TMp3 S) { Save(Dir / Name, MakeMp3(S)); };
+  auto Seed = [&](const char* Name, const TMp3& S) { Save(Dir / Name, MakeMp3(S)); };
   Seed("stereo44.mp3", {});
   Seed("mono22.mp3", {.Rate = 22050, .Channels = 1, .Kbps = 64});
   Seed("mono8-mpeg25.mp3", {.Rate = 8000, .Channels = 1, .Kbps = 16});
