@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/JpegEncoder.h"
-#include <lame/lame.h>
+#include "testkit/JpegEncoder.h"
+#include "testkit/Mp3Encoder.h"
 
 namespace {
 
@@ -133,7 +133,7 @@ struct TJpeg {
 };
 
 Bytes MakeJpeg(const TJpeg& S) {
-  wvtest::TJpegSpec Spec;
+  testkit::TJpegSpec Spec;
   Spec.Width = S.Width;
   Spec.Height = S.Height;
   Spec.Space = S.Space;
@@ -150,7 +150,7 @@ Bytes MakeJpeg(const TJpeg& S) {
       Sample[C] = uint8_t((I * 11 + size_t(Y) * 7) ^ (I / 5));
     }
   };
-  return wvtest::EncodeJpeg(Spec);
+  return testkit::EncodeJpeg(Spec);
 }
 
 void WriteJpegs(const fs::path& Dir) {
@@ -181,40 +181,25 @@ struct TMp3 {
   size_t Id3Bytes = 0;  // an ID3v2 tag of this many bytes in front
 };
 
-Bytes MakeMp3(const TMp3& S) {
-  lame_global_flags* L = lame_init();
-  lame_set_num_channels(L, S.Channels);
-  lame_set_in_samplerate(L, S.Rate);
-  lame_set_out_samplerate(L, S.Rate);
-  lame_set_mode(L, S.Channels == 1 ? MONO : JOINT_STEREO);
-  if (S.Vbr) {
-    lame_set_VBR(L, vbr_default);
-  } else {
-    lame_set_brate(L, S.Kbps);
-  }
-  lame_set_free_format(L, S.FreeFormat ? 1 : 0);
-  lame_set_bWriteVbrTag(L, S.Tag ? 1 : 0);
-  lame_set_quality(L, 7);
-  if (lame_init_params(L) != 0) {
-    lame_close(L);
-    return {};
-  }
+// A tone with an overtone, so the encoder has more than one line to code.
+std::vector<int16_t> SeedPcm(const TMp3& S) {
   const int Frames = int(S.Seconds * S.Rate);
-  std::vector<int16_t> Pcm(size_t(Frames) * 2);
+  std::vector<int16_t> Pcm;
+  Pcm.reserve(size_t(Frames) * size_t(S.Channels));
   for (int F = 0; F < Frames; ++F)
-    Pcm[2 * F] = Pcm[2 * F + 1] = int16_t(9000 * std::sin(F * 0.07) + 3000 * std::sin(F * 0.5));
-  Bytes Out(size_t(Frames) * 5 / 4 + 7200 + 16384);
-  int Size = S.Channels == 2
-                 ? lame_encode_buffer_interleaved(L, Pcm.data(), Frames, Out.data(), int(Out.size()))
-                 : lame_encode_buffer(L, Pcm.data(), Pcm.data(), Frames, Out.data(), int(Out.size()));
-  Size += lame_encode_flush(L, Out.data() + Size, int(Out.size()) - Size);
-  Out.resize(size_t(Size));
-  if (S.Tag) {
-    uint8_t Tag[2880];
-    const size_t TagSize = lame_get_lametag_frame(L, Tag, sizeof Tag);
-    for (size_t I = 0; I < TagSize && I < Out.size(); ++I) Out[I] = Tag[I];
-  }
-  lame_close(L);
+    for (int C = 0; C < S.Channels; ++C)
+      Pcm.push_back(int16_t(9000 * std::sin(F * 0.07) + 3000 * std::sin(F * 0.5)));
+  return Pcm;
+}
+
+Bytes MakeMp3(const TMp3& S) {
+  Bytes Out = testkit::EncodeMp3(SeedPcm(S), {.Rate = S.Rate,
+                                              .Channels = S.Channels,
+                                              .Kbps = S.Kbps,
+                                              .Vbr = S.Vbr,
+                                              .FreeFormat = S.FreeFormat,
+                                              .GaplessTag = S.Tag,
+                                              .Quality = 7});
   if (S.Id3Bytes > 0) {
     const size_t N = S.Id3Bytes;
     Bytes Id3 = {'I', 'D', '3', 4, 0, 0, uint8_t((N >> 21) & 0x7F), uint8_t((N >> 14) & 0x7F),

@@ -336,7 +336,7 @@ void TDuckForm::StartRound() {
   DucksLaunched = 0;
   RoundKills = 0;
   ++Round;
-  KillsRequired = std::min(Round + 1, 10);
+  KillsRequired = std::min(Round + 1, kDucksPerRound);
   MakeGaugeSlots();
   SpriteEngine->Add(std::make_unique<TDog>(dsWalk, SpriteEngine->Area));
   ShowScore();

@@ -22,10 +22,6 @@ struct TPoint {
   friend bool operator==(const TPoint&, const TPoint&) = default;
 };
 
-inline TRect Rect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
-  return TRect{Left, Top, Right, Bottom};
-}
-
 // Sets Dest to the overlap of A and B and returns true when it is not empty;
 // otherwise Dest becomes (0, 0, 0, 0) and the result is false.
 bool IntersectRect(TRect& Dest, const TRect& A, const TRect& B);

@@ -200,7 +200,7 @@ TEST_F(TAudioTest, FilesThatAreNotMp3GiveNoStream) {
 
 TEST_F(TAudioTest, TruncatedFreeFormatFileDoesNotHang) {
   const std::vector<uint8_t> Full =
-      EncodeMp3(Tone(0.5, 44100, 2, 0.5), {.FreeFormat = true, .GaplessTag = false});
+      EncodeMp3(Tone(0.5, 44100, 2, 0.5), {.Kbps = 160, .FreeFormat = true, .GaplessTag = false});
   // Cut inside the first frame: nothing to play.
   std::string Path = WriteFile("head.mp3", Full.data(), 100);
   EXPECT_EQ(BASS_StreamCreateFile(false, Path.c_str(), 0, 0, 0), 0u);

@@ -5,7 +5,6 @@
 // its own, so a sprite's sheet tells which file it was made from, and the two pieces
 // of music are short tones, so their playing state can be observed.
 #include <gtest/gtest.h>
-#include <lame/lame.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -14,7 +13,6 @@
 #include <initializer_list>
 #include <iterator>
 #include <memory>
-#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +29,7 @@
 #include "sprites/uSign.h"
 #include "sprites/uSpriteText.h"
 #include "sprites/uSpriteXY.h"
+#include "testkit/Mp3Encoder.h"
 
 namespace {
 
@@ -70,26 +69,9 @@ platform::TColor StandInColor(size_t Index) {
 // One second of a quiet tone as an MP3 file, made once for the whole run.
 const std::string& ToneMp3() {
   static const std::string Bytes = [] {
-    constexpr int kRate = 44100;
-    std::vector<int16_t> Samples(kRate);
-    for (size_t I = 0; I < Samples.size(); ++I) {
-      Samples[I] = int16_t(3000 * std::sin(double(I) * 2 * std::numbers::pi * 440 / kRate));
-    }
-    lame_global_flags* Lame = lame_init();
-    lame_set_num_channels(Lame, 1);
-    lame_set_in_samplerate(Lame, kRate);
-    lame_set_out_samplerate(Lame, kRate);
-    lame_set_mode(Lame, MONO);
-    lame_set_brate(Lame, 64);
-    lame_init_params(Lame);
-    std::string Out(Samples.size() * 2 + 7200, '\0');
-    auto* Buffer = reinterpret_cast<unsigned char*>(Out.data());
-    int Size = lame_encode_buffer(Lame, Samples.data(), Samples.data(), int(Samples.size()), Buffer,
-                                  int(Out.size()));
-    Size += lame_encode_flush(Lame, Buffer + Size, int(Out.size()) - Size);
-    lame_close(Lame);
-    Out.resize(size_t(Size));
-    return Out;
+    const std::vector<uint8_t> Mp3 = testkit::EncodeMp3(testkit::Tone(1.0, 44100, 1, 0.09),
+                                                        {.Channels = 1, .Kbps = 64});
+    return std::string(Mp3.begin(), Mp3.end());
   }();
   return Bytes;
 }

@@ -9,7 +9,7 @@
 
 #include <jpeglib.h>  // after <cstdio>: it uses FILE and size_t without including them
 
-namespace wvtest {
+namespace testkit {
 
 struct TJpegSpec {
   int Width = 16;
@@ -66,4 +66,4 @@ inline std::vector<uint8_t> EncodeJpeg(const TJpegSpec& S) {
   return Result;
 }
 
-}  // namespace wvtest
+}  // namespace testkit
