@@ -223,11 +223,12 @@ def main():
     parser.add_argument('--native-frames', required=True)
     parser.add_argument('--native-dist', required=True)
     parser.add_argument('--screenshot', help='where the play test saves a screenshot of the menu')
+    parser.add_argument('--size', default='1024x768', help='the browser window, WIDTHxHEIGHT')
     args = parser.parse_args()
     if not os.path.exists(os.path.join(args.web_build, 'dist', 'wispvire.wasm')):
         skip('no web build in %s: run "make web" to build it and test it' % args.web_build)
     server, url = serve(args.web_build)
-    driver, profile = browser()
+    driver, profile = browser(*map(int, args.size.split('x')))
     try:
         {'frames': run_frames, 'play': run_play}[args.case](args, driver, url)
     finally:
