@@ -4,11 +4,13 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
+WEB_BUILD  ?= build-web
+WEB_PORT   ?= 8000
 FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps configure build run test test-asan test-tsan fuzz bench clean install package
+.PHONY: deps configure build run test test-asan test-tsan fuzz bench clean install package web serve-web
 
 deps:
 	@bash scripts/deps.sh
@@ -25,7 +27,21 @@ run: build
 	cd $(BUILD)/dist && ./wispvire
 
 test: build
+	@test -f $(WEB_BUILD)/dist/wispvire.wasm || echo "Browser tests (label web) skipped: no web build in $(WEB_BUILD); 'make web' builds it."
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The game for the browser in $(WEB_BUILD)/dist, a static folder any file server serves;
+# its MEDIA tree comes from the native build. Debian's Emscripten needs Debian's acorn.
+$(WEB_BUILD)/build.ninja: | deps
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S web -B $(WEB_BUILD) -G Ninja \
+	  -DWV_NATIVE_DIST=$(abspath $(BUILD))/dist
+
+web: build $(WEB_BUILD)/build.ninja
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
+
+serve-web: web
+	@echo "Wispvire at http://localhost:$(WEB_PORT)/ (Ctrl+C stops the server)"
+	cd $(WEB_BUILD)/dist && python3 -m http.server $(WEB_PORT)
 
 $(ASAN_BUILD)/build.ninja: | deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWV_SANITIZE=ON
@@ -70,4 +86,4 @@ package: build
 	cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)

@@ -19,8 +19,10 @@
 #include <memory>
 #include <vector>
 
+#ifndef WV_BROWSER_JPEG
 #include <jerror.h>
 #include <jpeglib.h>
+#endif
 
 namespace platform {
 namespace {
@@ -359,6 +361,7 @@ int ResultDepth(int FileDepth) {
   return FileDepth <= 8 ? 8 : FileDepth;
 }
 
+#ifndef WV_BROWSER_JPEG  // the web build reads what the browser decoded (WebJpeg.cpp)
 // ---------------------------------------------------------------------------------------------
 // JPEG through libjpeg. libjpeg reports fatal errors by longjmp, so the decoding happens in
 // one C-style function that holds no object with a destructor; the C++ side turns its
@@ -498,6 +501,8 @@ bool DecodeJpeg(const uint8_t* Data, size_t Size, TJpegOutput* Out) {
   return true;
 }
 
+#endif  // WV_BROWSER_JPEG
+
 std::vector<uint8_t> CopyBytes(const std::string& Name, const uint8_t* Data, size_t Size) {
   if (static_cast<long long>(Size) > kMaxImageFileBytes) Fail(Name, "file too large");
   if (Size == 0) Fail(Name, "empty file");
@@ -528,6 +533,7 @@ TBitmap DecodeBmp(const std::string& Path, const std::vector<uint8_t>& Data) {
   return Bmp;
 }
 
+#ifndef WV_BROWSER_JPEG
 TBitmap DecodeJpegFile(const std::string& Path, const std::vector<uint8_t>& Data) {
   TJpegOutput Out;
   if (!DecodeJpeg(Data.data(), Data.size(), &Out)) Fail(Path, Out.Error);
@@ -543,22 +549,28 @@ TBitmap DecodeJpegFile(const std::string& Path, const std::vector<uint8_t>& Data
   return Bmp;
 }
 
+#endif  // WV_BROWSER_JPEG
+
 }  // namespace
 
 TBitmap ReadBmpFile(const std::string& Path) {
   return DecodeBmp(Path, ReadWholeFile(Path));
 }
 
+#ifndef WV_BROWSER_JPEG
 TBitmap ReadJpegFile(const std::string& Path) {
   return DecodeJpegFile(Path, ReadWholeFile(Path));
 }
+#endif
 
 TBitmap ReadBmpBytes(const uint8_t* Data, size_t Size, const std::string& Name) {
   return DecodeBmp(Name, CopyBytes(Name, Data, Size));
 }
 
+#ifndef WV_BROWSER_JPEG
 TBitmap ReadJpegBytes(const uint8_t* Data, size_t Size, const std::string& Name) {
   return DecodeJpegFile(Name, CopyBytes(Name, Data, Size));
 }
+#endif
 
 }  // namespace platform

@@ -11,6 +11,7 @@ packages=(
   xvfb xauth xdotool x11-apps imagemagick
   desktop-file-utils appstream
   libx11-dev libxtst-dev libxfixes-dev zlib1g-dev libpixman-1-dev clang
+  emscripten libstb-dev chromium chromium-driver python3-selenium
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,181 @@
+// The page's side of the web backend (platform/WebApp.cpp): the canvas, the timer, the
+// mouse and the keys, Web Audio and the message box. The game's code runs in wasm;
+// this script only carries events and pixels.
+'use strict';
+
+var Module = (function () {
+  const canvas = document.getElementById('screen');
+  const status = document.getElementById('status');
+  const hint = document.getElementById('sound-hint');
+  const box = document.getElementById('box');
+  let context = null, image = null, imageBuffer = null, imagePtr = 0;
+  let width = 0, height = 0, running = false, audio = null;
+  const boxes = [];
+  // Figures the tests and the README read.
+  const stats = {startMs: performance.now(), firstFrameMs: null, paints: 0};
+
+  // The screen in device pixels, divided by the whole scale of a very large screen.
+  function screenSize() {
+    const ratio = window.devicePixelRatio || 1;
+    const w = Math.round(window.innerWidth * ratio), h = Math.round(window.innerHeight * ratio);
+    const scale = w >= 2 * 1920 && h >= 2 * 1080 ? Math.min(Math.floor(w / 1920), Math.floor(h / 1080)) : 1;
+    return [Math.floor(w / scale), Math.floor(h / scale)];
+  }
+
+  function showStatus(text) {
+    status.textContent = text;
+    status.hidden = false;
+  }
+
+  // The game's pixel under the mouse: the canvas keeps its first size, shown whole.
+  function gamePoint(e) {
+    const r = canvas.getBoundingClientRect();
+    const scale = Math.min(r.width / width, r.height / height);
+    const x = (e.clientX - r.left - (r.width - width * scale) / 2) / scale;
+    const y = (e.clientY - r.top - (r.height - height * scale) / 2) / scale;
+    return [Math.min(width - 1, Math.max(0, Math.floor(x))), Math.min(height - 1, Math.max(0, Math.floor(y)))];
+  }
+
+  function modifiers(e) {
+    return (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0);
+  }
+
+  function virtualKey(e) {
+    if (e.key === 'Escape') return 27;
+    const f = /^F([0-9]{1,2})$/.exec(e.key);
+    if (f && +f[1] >= 1 && +f[1] <= 12) return 111 + +f[1];
+    if (/^Key[A-Z]$/.test(e.code)) return e.code.charCodeAt(3);
+    if (/^Digit[0-9]$/.test(e.code)) return e.code.charCodeAt(5);
+    if (e.key === ' ') return 32;
+    if (e.key === 'Enter') return 13;
+    return 0;
+  }
+
+  // Browsers let sound start only from a click or a key.
+  function startSound() {
+    hint.hidden = true;
+    const Context = window.AudioContext || window.webkitAudioContext;
+    if (audio || !Context || !running) return;
+    audio = new Context({sampleRate: WispvireMedia.sampleRate});
+    const node = audio.createScriptProcessor(2048, 0, 2);
+    node.onaudioprocess = (e) => {
+      const out = e.outputBuffer, frames = out.length;
+      if (!running) return;
+      const at = Module._wv_audio_mix(frames) >> 1;
+      const samples = Module.HEAP16;
+      const left = out.getChannelData(0), right = out.getChannelData(1);
+      for (let i = 0; i < frames; ++i) {
+        left[i] = samples[at + 2 * i] / 32768;
+        right[i] = samples[at + 2 * i + 1] / 32768;
+      }
+    };
+    node.connect(audio.destination);
+    audio.resume();
+  }
+
+  function tick() {
+    const delay = Module._wv_timer();
+    if (delay >= 0) setTimeout(tick, delay);
+  }
+
+  function showNextBox() {
+    if (boxes.length === 0) {
+      box.hidden = true;
+      return;
+    }
+    box.querySelector('.caption').textContent = boxes[0][1];
+    box.querySelector('.text').textContent = boxes[0][0];
+    box.hidden = false;
+    box.querySelector('button').focus();
+  }
+
+  box.querySelector('button').addEventListener('click', () => {
+    boxes.shift();
+    showNextBox();
+  });
+
+  window.addEventListener('mousemove', (e) => {
+    if (!running || boxes.length) return;
+    const [x, y] = gamePoint(e);
+    Module._wv_mouse_move(x, y, e.buttons, modifiers(e));
+  });
+  canvas.addEventListener('pointerdown', (e) => canvas.setPointerCapture(e.pointerId));
+  canvas.addEventListener('mousedown', (e) => {
+    e.preventDefault();
+    startSound();
+    if (!running || boxes.length) return;
+    const [x, y] = gamePoint(e);
+    const bit = [1, 4, 2][e.button] || 0;
+    Module._wv_mouse_down(e.button, x, y, e.buttons | bit, modifiers(e));
+  });
+  canvas.addEventListener('contextmenu', (e) => e.preventDefault());
+  window.addEventListener('keydown', (e) => {
+    const key = virtualKey(e);
+    if (key === 27 || (key >= 112 && key <= 123)) e.preventDefault();
+    if (boxes.length) return;
+    startSound();
+    if (running && key) Module._wv_key_down(key, 0, modifiers(e));
+  });
+
+  const wvApp = {
+    stats,
+    screenSize,
+    openScreen(w, h, caption) {
+      width = w;
+      height = h;
+      canvas.width = w;
+      canvas.height = h;
+      document.title = caption;
+      context = canvas.getContext('2d', {alpha: false});
+      canvas.hidden = false;
+      status.hidden = true;
+      running = true;
+    },
+    // Copies the given rectangles of the frame, RGBA bytes at pixels in wasm memory.
+    present(pixels, w, h, rects, count) {
+      const buffer = Module.HEAPU8.buffer;
+      if (!image || imageBuffer !== buffer || imagePtr !== pixels || image.width !== w || image.height !== h) {
+        image = new ImageData(new Uint8ClampedArray(buffer, pixels, w * h * 4), w, h);
+        imageBuffer = buffer;
+        imagePtr = pixels;
+      }
+      const r = Module.HEAP32, at = rects >> 2;
+      for (let i = 0; i < count; ++i)
+        context.putImageData(image, 0, 0, r[at + 4 * i], r[at + 4 * i + 1], r[at + 4 * i + 2], r[at + 4 * i + 3]);
+      if (stats.firstFrameMs === null) stats.firstFrameMs = performance.now() - stats.startMs;
+      ++stats.paints;
+    },
+    showCursor(shown) {
+      canvas.style.cursor = shown ? 'default' : 'none';
+    },
+    startTimer(delay) {
+      setTimeout(tick, delay);
+    },
+    programEnded(exitCode) {
+      running = false;
+      canvas.hidden = true;
+      hint.hidden = true;
+      if (audio) audio.close();
+      showStatus('Wispvire has ended' + (exitCode ? ' (code ' + exitCode + ')' : '') + '. Reload the page to play again.');
+    },
+    messageBox(text, caption) {
+      boxes.push([text, caption]);
+      if (boxes.length === 1) showNextBox();
+    },
+    messageBoxOpen() {
+      return boxes.length > 0;
+    },
+  };
+
+  const module = {
+    wvApp,
+    print: (text) => console.log(text),
+    printErr: (text) => console.warn(text),
+    onAbort: (what) => showStatus('Wispvire stopped: ' + what),
+  };
+  WispvireMedia.attach(module, '', (error) => {
+    console.error('Wispvire: cannot load the media: ' + error);
+    showStatus('Wispvire cannot load its media: ' + error);
+  });
+  return module;
+})();
