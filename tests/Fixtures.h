@@ -57,7 +57,8 @@ class EngineFixture : public ::testing::Test {
   std::unique_ptr<wv::TSpriteEngine> Engine;
 };
 
-// Makes a temporary folder the working directory for one test and restores the old one.
+// Makes a temporary folder, with an empty MEDIA folder in it, the working directory for
+// one test and restores the old one.
 class TempDirFixture {
  public:
   TempDirFixture();

@@ -10,7 +10,8 @@ inline TempDirFixture::TempDirFixture() {
   Old_ = std::filesystem::current_path();
   std::random_device Rd;
   Dir_ = std::filesystem::temp_directory_path() / ("wispvire-test-" + std::to_string(Rd()));
-  std::filesystem::create_directories(Dir_);
+  // A game's folder whose media files are all missing until a test writes them.
+  std::filesystem::create_directories(Dir_ / "MEDIA");
   std::filesystem::current_path(Dir_);
 }
 

@@ -391,15 +391,28 @@ TEST_F(SpriteImageFile, MissingFileIsSilentWhateverItsExtension) {
   EXPECT_TRUE(Messages().empty());
 }
 
-TEST_F(SpriteImageFile, UnreadableKnownFormatThrows) {
+TEST_F(SpriteImageFile, UnreadableFileIsShownOnceAndGivesAnEmptySheetUntilItChanges) {
   Dir.Write("bad.bmp", "BM this is no bitmap");
   Dir.Write("bad.jpg", std::string("\xFF\xD8\xFF\xE0 truncated", 14));
   Dir.Write("cut.jpeg", EncodeJpeg(16, 16).substr(0, 40));
-  for (const char* Name : {"bad.bmp", "bad.jpg", "cut.jpeg"}) {
-    EXPECT_THROW(wv::LoadImageFile(Name), platform::EImageError) << Name;
-    EXPECT_THROW(TSprite(Name, 4, 4), platform::EImageError) << Name;
+  const char* const Names[] = {"bad.bmp", "bad.jpg", "cut.jpeg"};
+  for (int Pass = 0; Pass < 2; ++Pass) {
+    for (const char* Name : Names) {
+      EXPECT_TRUE(wv::LoadImageFile(Name).Empty()) << Name;
+      const TSprite S(Name, 4, 4);
+      EXPECT_TRUE(S.Sheet.Empty()) << Name;
+      EXPECT_EQ(S.Columns, 0) << Name;
+    }
   }
-  EXPECT_TRUE(Messages().empty());
+  ASSERT_EQ(Messages().size(), 3u) << "one box per file for the run";
+  for (size_t I = 0; I < 3; ++I) {
+    EXPECT_EQ(Messages()[I].Caption, "Wispvire");
+    EXPECT_NE(Messages()[I].Text.find(Names[I]), std::string::npos) << Messages()[I].Text;
+  }
+  // Mended on disk (another size): read again, and no further box.
+  Dir.Write("bad.bmp", wvtest::MakeBmp24(8, 4, [](int, int) { return 0x00FF00u; }));
+  EXPECT_EQ(wv::LoadImageFile("bad.bmp").Width(), 8);
+  EXPECT_EQ(Messages().size(), 3u);
 }
 
 // ---------------------------------------------------------------------------
