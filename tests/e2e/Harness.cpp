@@ -198,6 +198,10 @@ bool Child::Running() {
   return true;
 }
 
+void Child::Signal(int Number) {
+  if (Running()) kill(Pid_, Number);
+}
+
 std::optional<int> Child::WaitExit(Ms Timeout) {
   const auto Deadline = Clock::now() + Timeout;
   while (Running()) {
@@ -295,6 +299,10 @@ void Session::LaunchGame() {
 std::optional<int> Session::WaitGameExit(Ms Timeout) {
   if (!Game_) return std::nullopt;
   return Game_->WaitExit(Timeout);
+}
+
+void Session::SignalGame(int Number) {
+  if (Game_) Game_->Signal(Number);
 }
 
 std::string Session::GameStderr() const { return ReadFile(TempDir_ + "/game.log"); }

@@ -49,6 +49,7 @@ class Child {
   Child& operator=(const Child&) = delete;
 
   bool Running();
+  void Signal(int Number);
   // The exit code, or 128 + the signal; nothing when it is still running after Timeout.
   std::optional<int> WaitExit(Ms Timeout);
   void Stop();
@@ -96,6 +97,7 @@ class Session {
   Clock::time_point LaunchedAt() const { return LaunchedAt_; }
   bool GameRunning() { return Game_ && Game_->Running(); }
   std::optional<int> WaitGameExit(Ms Timeout);
+  void SignalGame(int Number);
   std::string GameStderr() const;
 
   void MoveTo(int X, int Y);

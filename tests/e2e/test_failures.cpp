@@ -3,6 +3,7 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "Harness.h"
@@ -54,7 +55,19 @@ TEST(Failures, OnAnEightBitScreenTheGameSaysItCannotDrawAndEnds) {
   EXPECT_EQ(Game.AudioFrames(), 0u);
 }
 
-TEST(Failures, WithoutAMediaFolderABoxNamesTheFolderAndEscEndsWithAFailure) {
+// The ways a player or the system closes the box; each ends the program as the failure
+// would without a box.
+struct Closing {
+  const char* Name;
+  unsigned long Key;  // a key pressed over the box, or 0
+  int Signal;         // else a signal sent to the game
+};
+
+void PrintTo(const Closing& Case, std::ostream* Out) { *Out << Case.Name; }
+
+class WithoutAMediaFolder : public ::testing::TestWithParam<Closing> {};
+
+TEST_P(WithoutAMediaFolder, ABoxNamesTheFolderAndClosingItEndsWithAFailure) {
   const Scratch Empty;
   SessionOptions Options;
   Options.WorkDir = Empty.Path();
@@ -69,12 +82,24 @@ TEST(Failures, WithoutAMediaFolderABoxNamesTheFolderAndEscEndsWithAFailure) {
   EXPECT_FALSE(Game.WaitForWindow([](const Session::Window& W) { return W.Title == "Wispvire"; },
                                   Ms(0)))
       << "the game window opened";
-  Game.MoveTo(Box->Area.X + Box->Area.W / 2, Box->Area.Y + Box->Area.H / 2);
-  Game.Key(XK_Escape);
+  if (GetParam().Key != 0) {
+    Game.MoveTo(Box->Area.X + Box->Area.W / 2, Box->Area.Y + Box->Area.H / 2);
+    Game.Key(GetParam().Key);
+  } else {
+    Game.SignalGame(GetParam().Signal);
+  }
   const std::optional<int> Code = Game.WaitGameExit(Ms(3000));
-  ASSERT_TRUE(Code.has_value()) << "still running after Esc in the box";
+  ASSERT_TRUE(Code.has_value()) << "still running after the box was closed";
   EXPECT_EQ(*Code, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Failures, WithoutAMediaFolder,
+                         ::testing::Values(Closing{"Esc", XK_Escape, 0},
+                                           Closing{"SIGTERM", 0, SIGTERM},
+                                           Closing{"SIGINT", 0, SIGINT}),
+                         [](const ::testing::TestParamInfo<Closing>& Info) {
+                           return std::string(Info.param.Name);
+                         });
 
 }  // namespace
 }  // namespace e2e
