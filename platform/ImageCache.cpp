@@ -27,6 +27,7 @@ struct TEntry {
   TBitmap Picture;     // empty when it failed or was let go
   std::string Error;   // why the file cannot be read; empty when it can
   bool Decoded = false;
+  // cppcheck-suppress unusedStructMember ; read through structured bindings
   std::map<uint32_t, TBitmap> Prepared;
 };
 

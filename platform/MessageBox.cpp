@@ -35,7 +35,9 @@ std::vector<std::string> WrapLines(const std::string& Text) {
       size_t Next = Text.find(' ', Word);
       if (Next == std::string::npos || Next > End) Next = End;
       const std::string Piece = Text.substr(Word, Next - Word);
-      const std::string Longer = Line.empty() ? Piece : Line + " " + Piece;
+      std::string Longer = Line;
+      if (!Longer.empty()) Longer += ' ';
+      Longer += Piece;
       if (!Line.empty() && font::Measure(Longer).Width > kMaxTextWidth) {
         Lines.push_back(Line);
         Line = Piece;
