@@ -6,6 +6,7 @@
 #include "engine/uSpriteFps.h"
 #include "platform/Dialogs.h"
 #include "platform/Files.h"
+#include "platform/ImageCache.h"
 #include "platform/Images.h"
 #include "platform/Redraw.h"
 
@@ -37,8 +38,8 @@ TBitmap LoadImageFile(const std::string& FileName) {
   const std::optional<std::string> Path = platform::ResolveFile(FileName);
   if (!Path) return TBitmap();
   const std::string Ext = UpperExtension(FileName);
-  if (Ext == ".BMP") return platform::ReadBmpFile(*Path);
-  if (Ext == ".JPG" || Ext == ".JPEG") return platform::ReadJpegFile(*Path);
+  if (Ext == ".BMP") return platform::images::Load(*Path, platform::ReadBmpFile);
+  if (Ext == ".JPG" || Ext == ".JPEG") return platform::images::Load(*Path, platform::ReadJpegFile);
   platform::MessageBoxA(nullptr, "Format non supporté !", "Erreur Format", platform::MB_OK);
   return TBitmap();
 }
@@ -342,11 +343,16 @@ void TSpriteEngine::PrepareSheet(TSprite& Sprite) const {
     Sprite.Blend.AlphaFormat = 1;
     return;
   }
-  Sprite.Sheet.SetBitDepth(32);
   Sprite.UseAlpha = true;
   Sprite.Blend.AlphaFormat = 1;
-  MakeAlphaFromKey(Sprite.Sheet, TransparentColor);
-  PremultiplyAlpha(Sprite.Sheet);
+  const TColor Key = TransparentColor;
+  auto Prepare = [Key](TBitmap& Sheet) {
+    Sheet.SetBitDepth(32);
+    MakeAlphaFromKey(Sheet, Key);
+    PremultiplyAlpha(Sheet);
+  };
+  // A sheet read from a file is prepared once for every sprite that shows it.
+  if (!platform::images::Prepared(Sprite.Sheet, Key, Prepare)) Prepare(Sprite.Sheet);
 }
 
 void TSpriteEngine::Add(TSprite* Sprite) {

@@ -30,8 +30,10 @@ class TSpriteList;
 
 // Reads an image file by its upper-cased extension: ".BMP" as a Windows bitmap,
 // ".JPG"/".JPEG" as JPEG; a missing file gives an empty bitmap silently; any other
-// extension shows "Format non supporté !" and gives an empty bitmap. A file that
-// cannot be decoded throws platform::EImageError.
+// extension shows "Format non supporté !" and gives an empty bitmap. A file that cannot
+// be decoded, or whose picture would pass the game's budget for pictures, is shown in a
+// box once for the run and gives an empty bitmap, as a missing one does. Each file is
+// decoded once while it stays unchanged; the bitmaps read from it share its pixels.
 TBitmap LoadImageFile(const std::string& FileName);
 
 // Converts to 32 bits if needed; then every pixel whose whole value differs from the

@@ -1,10 +1,13 @@
 #include "game/uMain.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "actors/uDog.h"
 #include "actors/uDuck.h"
+#include "platform/Dialogs.h"
+#include "platform/Files.h"
 #include "sprites/uExplosion.h"
 #include "sprites/uGround.h"
 #include "sprites/uSign.h"
@@ -68,6 +71,18 @@ constexpr TTitleLetter kTitle[] = {
     {"MEDIA\\GFX\\V.bmp", -244, -29},  {"MEDIA\\GFX\\I.bmp", -122, -39},
     {"MEDIA\\GFX\\R.bmp", 0, -29},     {"MEDIA\\GFX\\E.bmp", 122, -44},
 };
+
+// Every picture and sound is read below this folder of the working directory.
+constexpr const char* kMediaFolder = "MEDIA";
+
+// Without its media folder the game was started from the wrong place: it says where it
+// looked and ends, rather than show a blank screen.
+[[noreturn]] void MediaFolderMissing() {
+  const std::string Text = "Dossier MEDIA introuvable : " + platform::FullPath(kMediaFolder);
+  std::fprintf(stderr, "%s\n", Text.c_str());
+  platform::MessageBoxA(nullptr, Text, "Erreur", platform::MB_OK);
+  platform::Halt(1);
+}
 
 }  // namespace
 
@@ -181,6 +196,7 @@ void TDuckForm::InitGame() {
 }
 
 void TDuckForm::InitSteps() {
+  if (!platform::FolderExists(kMediaFolder)) MediaFolderMissing();
   State = gsNone;
   platform::ShowCursor(false);
   DoubleBuffered = true;

@@ -83,8 +83,14 @@ TBitmap& TBitmap::operator=(TBitmap&& Other) noexcept {
 void TBitmap::TakenFrom() {
   Width_ = 0;
   Height_ = 0;
-  Pixels_.clear();
+  Pixels_.reset();
   ++Generation_;
+}
+
+TPixel* TBitmap::OwnPixels() {
+  if (!Pixels_) return nullptr;
+  if (Pixels_.use_count() > 1) Pixels_ = std::make_shared<TPixelStore>(*Pixels_);
+  return Pixels_->data();
 }
 
 TBitmap::~TBitmap() = default;
@@ -92,13 +98,21 @@ TBitmap::~TBitmap() = default;
 void TBitmap::SetSize(int Width, int Height) {
   Width_ = std::max(Width, 0);
   Height_ = std::max(Height, 0);
-  Pixels_.assign(size_t(Width_) * size_t(Height_), 0);
+  const size_t Count = size_t(Width_) * size_t(Height_);
+  // New pixels of its own: others that shared the old ones keep them.
+  if (Count == 0) {
+    Pixels_.reset();
+  } else {
+    Pixels_ = std::make_shared<TPixelStore>(Count, 0);
+  }
   ++Generation_;
 }
 
 void TBitmap::SetBitDepth(int BitDepth) {
   if (BitDepth == 32 && BitDepth_ != 32) {
-    for (TPixel& P : Pixels_) P &= 0x00FFFFFFu;
+    TPixel* P = OwnPixels();
+    const size_t Count = size_t(Width_) * size_t(Height_);
+    for (size_t I = 0; I < Count; ++I) P[I] &= 0x00FFFFFFu;
   }
   BitDepth_ = BitDepth;
   ++Generation_;

@@ -120,17 +120,20 @@ class TBitmap {
   // A depth other than 32 keeps the pixels; 32 from a lower depth clears every alpha byte.
   void SetBitDepth(int BitDepth);
 
-  // The writable accessors count as a change (see Generation).
+  // The writable accessors count as a change (see Generation). Copies of a bitmap share
+  // its pixels until one of them is written: a writable accessor first gives the bitmap
+  // pixels of its own when others share them, so a pointer it returns writes this bitmap
+  // alone, until the bitmap is copied again.
   TPixel* ScanLine(int Y) {
     ++Generation_;
-    return Pixels_.data() + size_t(Y) * size_t(Width_);
+    return OwnPixels() + size_t(Y) * size_t(Width_);
   }
-  const TPixel* ScanLine(int Y) const { return Pixels_.data() + size_t(Y) * size_t(Width_); }
+  const TPixel* ScanLine(int Y) const { return Data() + size_t(Y) * size_t(Width_); }
   TPixel* Pixels() {
     ++Generation_;
-    return Pixels_.data();
+    return OwnPixels();
   }
-  const TPixel* Pixels() const { return Pixels_.data(); }
+  const TPixel* Pixels() const { return Data(); }
   TPixel Pixel(int X, int Y) const { return ScanLine(Y)[X]; }
 
   bool Transparent = false;
@@ -149,12 +152,25 @@ class TBitmap {
   // Generation, it names one state of one picture even after the memory is reused.
   uint64_t Identity() const { return Identity_; }
 
+  // True when both bitmaps read the same pixels in memory (one is an unwritten copy of
+  // the other).
+  bool SharesPixelsWith(const TBitmap& Other) const {
+    return Pixels_ != nullptr && Pixels_ == Other.Pixels_;
+  }
+  // How many bitmaps read these pixels; 0 for an empty bitmap.
+  long PixelSharers() const { return Pixels_.use_count(); }
+  // The bytes the pixels take.
+  size_t PixelBytes() const { return Pixels_ ? Pixels_->size() * sizeof(TPixel) : 0; }
+
  private:
+  using TPixelStore = std::vector<TPixel, TLargeAllocator<TPixel>>;
+  const TPixel* Data() const { return Pixels_ ? Pixels_->data() : nullptr; }
+  TPixel* OwnPixels();
   void TakenFrom();
   int Width_ = 0;
   int Height_ = 0;
   int BitDepth_ = 24;
-  std::vector<TPixel, TLargeAllocator<TPixel>> Pixels_;
+  std::shared_ptr<TPixelStore> Pixels_;  // null while empty
   std::unique_ptr<TCanvas> Canvas_;
   uint64_t Generation_ = 0;
   uint64_t Identity_;

@@ -1,8 +1,8 @@
 #include "platform/Dialogs.h"
 
-#include <SDL.h>
-
 #include <cstdio>
+
+#include "platform/MessageBox.h"
 
 namespace platform {
 namespace {
@@ -17,9 +17,7 @@ int MessageBoxA(void* /*Owner*/, const std::string& Text, const std::string& Cap
     Hook(Text, Caption);
     return 1;
   }
-  if (SDL_ShowSimpleMessageBox(0, Caption.c_str(), Text.c_str(), nullptr) != 0) {
-    std::fprintf(stderr, "%s: %s\n", Caption.c_str(), Text.c_str());
-  }
+  if (!msgbox::Show(Text, Caption)) std::fprintf(stderr, "%s: %s\n", Caption.c_str(), Text.c_str());
   return 1;  // IDOK
 }
 

@@ -53,8 +53,9 @@ std::vector<std::string> SplitComponents(const std::string& Name) {
 // inner component must be a folder and the last one a regular file; among several
 // case-insensitive matches the first in byte order wins, so the answer never depends on
 // the order the directory lists its entries in.
-std::optional<fs::path> FindEntry(const fs::path& Folder, const std::string& Component, bool Last) {
-  auto Fits = [Last](const fs::path& P) { return Last ? IsRegularFile(P) : IsDirectory(P); };
+std::optional<fs::path> FindEntry(const fs::path& Folder, const std::string& Component,
+                                  bool File) {
+  auto Fits = [File](const fs::path& P) { return File ? IsRegularFile(P) : IsDirectory(P); };
   const fs::path ScanFolder = Folder.empty() ? fs::path(".") : Folder;
   if (Fits(Folder / Component)) return Folder / Component;
 
@@ -69,16 +70,17 @@ std::optional<fs::path> FindEntry(const fs::path& Folder, const std::string& Com
   return Folder / *std::min_element(Matches.begin(), Matches.end());
 }
 
-std::optional<std::string> Resolve(std::string Name) {
+// Folder: the last component names a folder, not a regular file.
+std::optional<std::string> Resolve(std::string Name, bool Folder) {
   std::replace(Name.begin(), Name.end(), '\\', '/');
   if (Name.empty()) return std::nullopt;
-  if (IsRegularFile(Name)) return Name;
+  if (Folder ? IsDirectory(Name) : IsRegularFile(Name)) return Name;
 
   std::vector<std::string> Parts = SplitComponents(Name);
   if (Parts.empty()) return std::nullopt;
   fs::path Current = Name.front() == '/' ? fs::path("/") : fs::path();
   for (size_t I = 0; I < Parts.size(); ++I) {
-    std::optional<fs::path> Next = FindEntry(Current, Parts[I], I + 1 == Parts.size());
+    std::optional<fs::path> Next = FindEntry(Current, Parts[I], !Folder && I + 1 == Parts.size());
     if (!Next) return std::nullopt;
     Current = std::move(*Next);
   }
@@ -89,10 +91,26 @@ std::optional<std::string> Resolve(std::string Name) {
 
 std::optional<std::string> ResolveFile(const std::string& Name) {
   try {
-    return Resolve(Name);
+    return Resolve(Name, false);
   } catch (...) {  // out of memory: treat as not found rather than fail the caller
     return std::nullopt;
   }
+}
+
+bool FolderExists(const std::string& Name) {
+  try {
+    return Resolve(Name, true).has_value();
+  } catch (...) {
+    return false;
+  }
+}
+
+std::string FullPath(const std::string& Name) {
+  std::string Slashed = Name;
+  std::replace(Slashed.begin(), Slashed.end(), '\\', '/');
+  std::error_code Ec;
+  const fs::path Full = fs::absolute(Slashed, Ec);
+  return Ec ? Slashed : Full.lexically_normal().string();
 }
 
 bool FileExists(const std::string& Name) {

@@ -13,4 +13,10 @@ std::optional<std::string> ResolveFile(const std::string& Name);
 // True when ResolveFile finds a regular file.
 bool FileExists(const std::string& Name);
 
+// True when a folder of that name exists, found the same way.
+bool FolderExists(const std::string& Name);
+
+// Name as an absolute path from the working directory, for messages.
+std::string FullPath(const std::string& Name);
+
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include "platform/AudioOutput.h"
 #include "platform/Backend.h"
 #include "platform/Dialogs.h"
+#include "platform/ImageCache.h"
 
 namespace platform {
 
@@ -10,6 +11,8 @@ THeadlessApp::THeadlessApp(int ScreenW, int ScreenH) {
   backend::SetScreenSize(ScreenW, ScreenH);
   SetClockSource(&Clock_);
   audio::SelectOutput(audio::TOutputKind::Manual);
+  // Every headless run starts as a fresh program: no picture decoded, none reported.
+  images::Clear();
   SetMessageBoxHook([this](const std::string& Text, const std::string& Caption) {
     Messages_.push_back({Text, Caption});
   });
@@ -24,7 +27,21 @@ THeadlessApp::~THeadlessApp() {
 
 void THeadlessApp::Adopt(std::unique_ptr<TForm> NewForm) {
   Form_ = std::move(NewForm);
-  Dispatch([this] { Form_->FormCreate(); });
+  try {
+    Form_->FormCreate();
+  } catch (const THalt& H) {
+    ExitCode_ = H.ExitCode;
+  } catch (const std::exception& Error) {
+    // As the application does: a start-up that cannot finish fails the program.
+    ReportEventError(Error.what());
+    ExitCode_ = 1;
+  }
+  if (ExitCode_) {
+    DestroyForm();
+    Closed_ = true;
+    return;
+  }
+  AfterEvent();
 }
 
 template <class F>

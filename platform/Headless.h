@@ -25,8 +25,8 @@ class THeadlessApp {
   THeadlessApp(const THeadlessApp&) = delete;
   THeadlessApp& operator=(const THeadlessApp&) = delete;
 
-  // Creates the form as the application would; a THalt during FormCreate is caught
-  // and recorded in ExitCode, and the form is then destroyed.
+  // Creates the form as the application would; a THalt during FormCreate is caught and
+  // recorded in ExitCode, an error gives exit code 1, and the form is then destroyed.
   template <class T>
   T* CreateForm(T*& Reference) {
     auto Form = std::make_unique<T>();

@@ -9,6 +9,7 @@
 
 #include "platform/Backend.h"
 #include "platform/Dialogs.h"
+#include "platform/Display.h"
 #include "platform/Form.h"
 #include "platform/SdlScreen.h"
 
@@ -139,24 +140,27 @@ void RunLoop(TForm& Form, TSdlScreen& Screen) {
   }
 }
 
-bool InitVideo() {
-  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
-  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  SDL_DisplayMode Mode;
-  if (SDL_GetDesktopDisplayMode(0, &Mode) == 0) backend::SetScreenSize(Mode.w, Mode.h);
-  return true;
-}
-
 }  // namespace
 
 void TApplication::Adopt(std::unique_ptr<TForm> Form) {
   MainForm_ = std::move(Form);
-  if (!InitVideo()) std::fprintf(stderr, "Wispvire: no display: %s\n", SDL_GetError());
+  // A game that cannot be seen is not started: no sound, no invisible process.
+  const std::string Problem = display::Open();
+  if (!Problem.empty()) {
+    std::fprintf(stderr, "Wispvire: %s\n", Problem.c_str());
+    ExitCode_ = 1;
+    Halted_ = true;
+    return;
+  }
   try {
-    GuardEvent([this] { MainForm_->FormCreate(); });
+    MainForm_->FormCreate();
   } catch (const THalt& H) {
     ExitCode_ = H.ExitCode;
+    Halted_ = true;
+  } catch (const std::exception& Error) {
+    // A start-up that cannot finish cannot show the menu: it fails the program.
+    ReportEventError(Error.what());
+    ExitCode_ = 1;
     Halted_ = true;
   }
 }

@@ -32,8 +32,10 @@ TSdlScreen::~TSdlScreen() {
 
 bool TSdlScreen::Open(const std::string& Caption, int Width, int Height, bool FullScreen) {
   const uint32_t Flags = FullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS : 0;
-  Window_ = SDL_CreateWindow(Caption.c_str(), SDL_WINDOWPOS_UNDEFINED_DISPLAY(0),
-                             SDL_WINDOWPOS_UNDEFINED_DISPLAY(0), Width, Height, Flags);
+  // A smaller window opens in the middle of the screen, where it stays.
+  const int Where = FullScreen ? int(SDL_WINDOWPOS_UNDEFINED_DISPLAY(0))
+                               : int(SDL_WINDOWPOS_CENTERED_DISPLAY(0));
+  Window_ = SDL_CreateWindow(Caption.c_str(), Where, Where, Width, Height, Flags);
   return Window_ != nullptr;
 }
 

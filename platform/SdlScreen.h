@@ -22,7 +22,8 @@ class TSdlScreen {
   TSdlScreen(const TSdlScreen&) = delete;
   TSdlScreen& operator=(const TSdlScreen&) = delete;
 
-  // A borderless window over the whole desktop, or a plain one of Width x Height.
+  // A borderless window over the whole desktop, or a plain one of Width x Height in the
+  // middle of the screen.
   bool Open(const std::string& Caption, int Width, int Height, bool FullScreen = true);
   // Shows Frame, where it differs from the last frame shown only inside Changed.
   void Present(const TBitmap& Frame, const std::vector<TRect>& Changed);

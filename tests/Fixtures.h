@@ -60,7 +60,8 @@ class EngineFixture : public ::testing::Test {
   std::unique_ptr<wv::TSpriteEngine> Engine;
 };
 
-// Makes a temporary folder the working directory for one test and restores the old one.
+// Makes a temporary folder, with an empty MEDIA folder in it, the working directory for
+// one test and restores the old one.
 class TempDirFixture {
  public:
   TempDirFixture();
@@ -90,7 +91,8 @@ inline TempDirFixture::TempDirFixture() {
   Old_ = std::filesystem::current_path();
   std::random_device Rd;
   Dir_ = std::filesystem::temp_directory_path() / ("wispvire-test-" + std::to_string(Rd()));
-  std::filesystem::create_directories(Dir_);
+  // A game's folder whose media files are all missing until a test writes them.
+  std::filesystem::create_directories(Dir_ / "MEDIA");
   std::filesystem::current_path(Dir_);
 }
 

@@ -2,6 +2,9 @@
 // that come without an engine, and the failures that reach the player.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <stdexcept>
+
 #include "Fixtures.h"
 #include "platform/AudioOutput.h"
 #include "platform/Dialogs.h"
@@ -141,7 +144,7 @@ TEST(FormFailures, AudioDeviceThatCannotOpenIsReportedAndEndsTheProgramWithCode1
   EXPECT_EQ(App.Messages()[0].Caption, "Erreur");
 }
 
-TEST(FormFailures, UnreadableCursorImageIsReportedAndEscStillQuits) {
+TEST(FormFailures, UnreadableCursorImageIsShownOnceAndTheMenuComesWithoutACursor) {
   wvtest::TempDirFixture Dir;
   Dir.Write("MEDIA/GFX/Cursor.bmp", "BM this is no bitmap");
   THeadlessApp App;
@@ -149,14 +152,16 @@ TEST(FormFailures, UnreadableCursorImageIsReportedAndEscStillQuits) {
   ASSERT_EQ(App.Messages().size(), 1u);
   EXPECT_EQ(App.Messages()[0].Caption, "Wispvire");
   EXPECT_NE(App.Messages()[0].Text.find("Cursor.bmp"), std::string::npos);
-  EXPECT_EQ(SpriteEngine, nullptr) << "a start-up that cannot finish leaves no half-made game";
+  ASSERT_NE(SpriteEngine, nullptr);
+  EXPECT_EQ(DuckForm->State, gsMenu);
+  EXPECT_TRUE(GameCursor->Sheet.Empty());
   App.Tick(3);
   App.KeyDown(platform::VK_ESCAPE);
   EXPECT_TRUE(App.Closed());
   EXPECT_EQ(App.ExitCode(), 0);
 }
 
-TEST(FormFailures, UnreadableBackgroundIsReportedAndTheGameGoesOn) {
+TEST(FormFailures, UnreadableBackgroundIsShownOnceAndTheGameStartsOnTheFormColour) {
   wvtest::TempDirFixture Dir;
   Dir.Write("MEDIA/GFX/BlueBackGround.jpg", std::string("\xFF\xD8\xFF\xE0 cut short", 14));
   THeadlessApp App;
@@ -165,12 +170,41 @@ TEST(FormFailures, UnreadableBackgroundIsReportedAndTheGameGoesOn) {
   ASSERT_EQ(App.Messages().size(), 1u);
   EXPECT_EQ(App.Messages()[0].Caption, "Wispvire");
   EXPECT_NE(App.Messages()[0].Text.find("BlueBackGround.jpg"), std::string::npos);
-  // The game did not start: the menu's state stays and the loop goes on.
-  App.Tick(5);
-  ASSERT_NE(DuckForm, nullptr);
-  EXPECT_EQ(DuckForm->State, gsMenu);
+  EXPECT_EQ(DuckForm->State, gsRoundIntro);
+  EXPECT_TRUE(SpriteEngine->Background.Empty());
   App.KeyDown(platform::VK_ESCAPE);
+  App.MouseDown(platform::TShiftState{.Left = true});
+  EXPECT_EQ(DuckForm->State, gsRoundIntro);
+  EXPECT_EQ(App.Messages().size(), 1u);
+}
+
+TEST(FormFailures, WithoutAMediaFolderABoxNamesTheFolderAndTheProgramFails) {
+  wvtest::TempDirFixture Dir;
+  std::filesystem::remove(Dir.Path() / "MEDIA");
+  const size_t Streams = platform::audio::OpenStreamCount();
+  THeadlessApp App;
+  App.CreateForm(DuckForm);
+  EXPECT_EQ(DuckForm, nullptr);
+  EXPECT_EQ(App.ExitCode(), 1);
+  ASSERT_EQ(App.Messages().size(), 1u);
+  EXPECT_EQ(App.Messages()[0].Text,
+            "Dossier MEDIA introuvable : " + (Dir.Path() / "MEDIA").lexically_normal().string());
+  EXPECT_EQ(App.Messages()[0].Caption, "Erreur");
+  EXPECT_EQ(platform::audio::OpenStreamCount(), Streams) << "no music started";
+}
+
+TEST(FormFailures, AStartUpThatCannotFinishEndsTheProgramWithCode1) {
+  struct TBrokenForm : platform::TForm {
+    void FormCreate() override { throw std::runtime_error("no way to start"); }
+  };
+  TBrokenForm* Form = nullptr;
+  THeadlessApp App;
+  App.CreateForm(Form);
+  EXPECT_EQ(Form, nullptr);
   EXPECT_TRUE(App.Closed());
+  EXPECT_EQ(App.ExitCode(), 1);
+  ASSERT_EQ(App.Messages().size(), 1u);
+  EXPECT_EQ(App.Messages()[0].Text, "no way to start");
 }
 
 TEST(FormFailures, UnsupportedImageFormatShowsTheFormatMessage) {

@@ -17,6 +17,7 @@
 #include "engine/uStream.h"
 #include "platform/AudioOutput.h"
 #include "platform/Headless.h"
+#include "platform/ImageCache.h"
 #include "platform/Images.h"
 
 namespace {
@@ -391,15 +392,70 @@ TEST_F(SpriteImageFile, MissingFileIsSilentWhateverItsExtension) {
   EXPECT_TRUE(Messages().empty());
 }
 
-TEST_F(SpriteImageFile, UnreadableKnownFormatThrows) {
+TEST_F(SpriteImageFile, UnreadableFileIsShownOnceAndGivesAnEmptySheetUntilItChanges) {
   Dir.Write("bad.bmp", "BM this is no bitmap");
   Dir.Write("bad.jpg", std::string("\xFF\xD8\xFF\xE0 truncated", 14));
   Dir.Write("cut.jpeg", EncodeJpeg(16, 16).substr(0, 40));
-  for (const char* Name : {"bad.bmp", "bad.jpg", "cut.jpeg"}) {
-    EXPECT_THROW(wv::LoadImageFile(Name), platform::EImageError) << Name;
-    EXPECT_THROW(TSprite(Name, 4, 4), platform::EImageError) << Name;
+  const char* const Names[] = {"bad.bmp", "bad.jpg", "cut.jpeg"};
+  for (int Pass = 0; Pass < 2; ++Pass) {
+    for (const char* Name : Names) {
+      EXPECT_TRUE(wv::LoadImageFile(Name).Empty()) << Name;
+      const TSprite S(Name, 4, 4);
+      EXPECT_TRUE(S.Sheet.Empty()) << Name;
+      EXPECT_EQ(S.Columns, 0) << Name;
+    }
   }
+  ASSERT_EQ(Messages().size(), 3u) << "one box per file for the run";
+  for (size_t I = 0; I < 3; ++I) {
+    EXPECT_EQ(Messages()[I].Caption, "Wispvire");
+    EXPECT_NE(Messages()[I].Text.find(Names[I]), std::string::npos) << Messages()[I].Text;
+  }
+  // Mended on disk (another size): read again, and no further box.
+  Dir.Write("bad.bmp", wvtest::MakeBmp24(8, 4, [](int, int) { return 0x00FF00u; }));
+  EXPECT_EQ(wv::LoadImageFile("bad.bmp").Width(), 8);
+  EXPECT_EQ(Messages().size(), 3u);
+}
+
+TEST_F(SpriteImageFile, SpritesOfOneFileShareOnePictureAndOnePreparedSheet) {
+  Dir.Write("big.bmp", wvtest::MakeBmp24(512, 256, [](int X, int) { return X % 7 ? 0x336699u : 0xFF00FFu; }));
+  TBitmap Screen(64, 64, 32);
+  wv::TSpriteEngine Engine(&Screen.Canvas(), platform::TRect{0, 0, 64, 64});
+  std::vector<TSprite*> Tiles;
+  for (int I = 0; I < 20; ++I) Tiles.push_back(Engine.Add(std::make_unique<TSprite>("big.bmp", 60, 105)));
+  const size_t Picture = size_t(512) * 256 * sizeof(platform::TPixel);
+  // The decoded picture and its one prepared sheet, however many sprites show it.
+  EXPECT_EQ(platform::images::BytesHeld(), 2 * Picture);
+  for (const TSprite* T : Tiles) {
+    EXPECT_TRUE(T->Sheet.SharesPixelsWith(Tiles[0]->Sheet));
+    EXPECT_TRUE(T->UseAlpha);
+    EXPECT_EQ(T->Sheet.BitDepth(), 32);
+  }
+  EXPECT_EQ(platform::PixelAlpha(Tiles[0]->Sheet.Pixel(0, 0)), 0) << "key colour made clear";
+  EXPECT_EQ(platform::PixelAlpha(Tiles[0]->Sheet.Pixel(1, 0)), 255);
+  // A sprite that writes its sheet gets a copy of its own; the others keep the file's.
+  Tiles[3]->Sheet.Canvas().FillRect(platform::TRect{0, 0, 4, 4});
+  EXPECT_FALSE(Tiles[3]->Sheet.SharesPixelsWith(Tiles[0]->Sheet));
+  EXPECT_EQ(platform::PixelAlpha(Tiles[0]->Sheet.Pixel(1, 0)), 255);
+  EXPECT_EQ(platform::PixelToColor(wv::LoadImageFile("big.bmp").Pixel(1, 1)), 0x336699u);
   EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(SpriteImageFile, APicturePastTheBudgetIsRefusedOnceLikeAnUnreadableOne) {
+  Dir.Write("small.bmp", wvtest::MakeBmp24(16, 16, [](int, int) { return 0x00FF00u; }));
+  Dir.Write("large.bmp", wvtest::MakeBmp24(256, 256, [](int, int) { return 0x0000FFu; }));
+  struct TBudget {
+    TBudget() { platform::images::SetBudget(64 * 1024); }
+    ~TBudget() { platform::images::SetBudget(platform::images::kDefaultBudget); }
+  } Small;
+  const TBitmap Kept = wv::LoadImageFile("small.bmp");
+  EXPECT_EQ(Kept.Width(), 16);
+  for (int I = 0; I < 3; ++I) {
+    const TSprite S("large.bmp", 8, 8);
+    EXPECT_TRUE(S.Sheet.Empty());
+  }
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_NE(Messages()[0].Text.find("large.bmp"), std::string::npos) << Messages()[0].Text;
+  EXPECT_LE(platform::images::PeakBytesHeld(), platform::images::Budget());
 }
 
 // ---------------------------------------------------------------------------

@@ -198,6 +198,10 @@ bool Child::Running() {
   return true;
 }
 
+void Child::Signal(int Number) {
+  if (Running()) kill(Pid_, Number);
+}
+
 std::optional<int> Child::WaitExit(Ms Timeout) {
   const auto Deadline = Clock::now() + Timeout;
   while (Running()) {
@@ -216,11 +220,21 @@ void Child::Stop() {
 }
 
 // ---------------------------------------------------------------------------
+// Scratch
+
+Scratch::Scratch() : Path_(MakeTempDir()) {}
+
+Scratch::~Scratch() {
+  std::error_code Ignored;
+  std::filesystem::remove_all(Path_, Ignored);
+}
+
+// ---------------------------------------------------------------------------
 // Session
 
 Session::Session(const SessionOptions& Options) : Options_(Options), TempDir_(MakeTempDir()) {
   XSetErrorHandler(&IgnoreXErrors);
-  StartServer();
+  if (Options_.Server) StartServer();
 }
 
 Session::~Session() {
@@ -235,8 +249,8 @@ void Session::StartServer() {
   // Xvfb picks a free display number itself and writes it to the pipe once it listens.
   int Pipe[2];
   if (pipe2(Pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
-  const std::string Screen =
-      std::to_string(Options_.Width) + "x" + std::to_string(Options_.Height) + "x24";
+  const std::string Screen = std::to_string(Options_.Width) + "x" +
+                             std::to_string(Options_.Height) + "x" + std::to_string(Options_.Depth);
   Server_ = std::make_unique<Child>(
       std::vector<std::string>{WV_E2E_XVFB, "-displayfd", "3", "-screen", "0", Screen,
                                "-nolisten", "tcp", "-noreset"},
@@ -265,11 +279,18 @@ void Session::StartServer() {
 
 void Session::LaunchGame() {
   const std::string Game = WV_E2E_GAME;
-  const std::string Dir = std::filesystem::path(Game).parent_path().string();
-  std::vector<std::string> Env = {"DISPLAY=:" + std::to_string(DisplayNumber_),
-                                  "SDL_AUDIODRIVER=" + Options_.AudioDriver,
+  const std::string Dir = Options_.WorkDir.empty()
+                              ? std::filesystem::path(Game).parent_path().string()
+                              : Options_.WorkDir;
+  std::vector<std::string> Env = {"SDL_AUDIODRIVER=" + Options_.AudioDriver,
                                   "SDL_DISKAUDIOFILE=" + TempDir_ + "/audio.raw",
                                   "SDL_VIDEODRIVER=x11"};
+  if (Options_.Server) Env.push_back("DISPLAY=:" + std::to_string(DisplayNumber_));
+  for (const std::string& Own : Options_.Env) {
+    const std::string Name = Own.substr(0, Own.find('=') + 1);
+    std::erase_if(Env, [&](const std::string& E) { return E.rfind(Name, 0) == 0; });
+    Env.push_back(Own);
+  }
   LaunchedAt_ = Clock::now();
   Game_ = std::make_unique<Child>(std::vector<std::string>{Game}, Env, Dir,
                                   TempDir_ + "/game.log");
@@ -278,6 +299,10 @@ void Session::LaunchGame() {
 std::optional<int> Session::WaitGameExit(Ms Timeout) {
   if (!Game_) return std::nullopt;
   return Game_->WaitExit(Timeout);
+}
+
+void Session::SignalGame(int Number) {
+  if (Game_) Game_->Signal(Number);
 }
 
 std::string Session::GameStderr() const { return ReadFile(TempDir_ + "/game.log"); }
@@ -358,6 +383,26 @@ std::vector<int16_t> Session::AudioSamples() const {
   std::vector<int16_t> Samples(Bytes.size() / 4 * 2);
   std::memcpy(Samples.data(), Bytes.data(), Samples.size() * 2);
   return Samples;
+}
+
+std::optional<Session::Window> Session::WaitForWindow(
+    const std::function<bool(const Window&)>& Match, Ms Timeout) const {
+  const auto Deadline = Clock::now() + Timeout;
+  do {
+    for (const Window& W : NamedWindows()) {
+      if (Match(W)) return W;
+    }
+    Sleep(Ms(50));
+  } while (Clock::now() < Deadline);
+  return std::nullopt;
+}
+
+bool Session::PointerGrabbed() const {
+  const int Result = XGrabPointer(Display_, DefaultRootWindow(Display_), False, ButtonPressMask,
+                                  GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+  if (Result == GrabSuccess) XUngrabPointer(Display_, CurrentTime);
+  XSync(Display_, False);
+  return Result == AlreadyGrabbed;
 }
 
 std::optional<bool> Session::SystemCursorVisible() const {

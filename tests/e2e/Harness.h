@@ -49,6 +49,7 @@ class Child {
   Child& operator=(const Child&) = delete;
 
   bool Running();
+  void Signal(int Number);
   // The exit code, or 128 + the signal; nothing when it is still running after Timeout.
   std::optional<int> WaitExit(Ms Timeout);
   void Stop();
@@ -62,6 +63,23 @@ struct SessionOptions {
   int Width = 1024;
   int Height = 768;
   std::string AudioDriver = "disk";
+  int Depth = 24;          // bits per pixel of the X screen
+  bool Server = true;      // false: no X server; the game gets DISPLAY from Env or none
+  std::string WorkDir;     // the game's working directory; empty: beside the game
+  std::vector<std::string> Env;  // NAME=value, over the ones the session sets
+};
+
+// A folder of a test's own, removed with it.
+class Scratch {
+ public:
+  Scratch();
+  ~Scratch();
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  const std::string& Path() const { return Path_; }
+
+ private:
+  std::string Path_;
 };
 
 // One X server and, once launched, one game in it.
@@ -79,6 +97,7 @@ class Session {
   Clock::time_point LaunchedAt() const { return LaunchedAt_; }
   bool GameRunning() { return Game_ && Game_->Running(); }
   std::optional<int> WaitGameExit(Ms Timeout);
+  void SignalGame(int Number);
   std::string GameStderr() const;
 
   void MoveTo(int X, int Y);
@@ -95,6 +114,11 @@ class Session {
   size_t AudioFrames() const;
   std::vector<int16_t> AudioSamples() const;
 
+  // Whether another client holds the pointer grab.
+  bool PointerGrabbed() const;
+  // A folder of this session's own, removed with it.
+  const std::string& TempDir() const { return TempDir_; }
+
   // Whether the pointer's cursor has any visible pixel; nothing without XFixes.
   std::optional<bool> SystemCursorVisible() const;
 
@@ -104,6 +128,9 @@ class Session {
   };
   // The mapped windows that carry a name.
   std::vector<Window> NamedWindows() const;
+  // The first mapped window that Match accepts, waiting up to Timeout for one.
+  std::optional<Window> WaitForWindow(const std::function<bool(const Window&)>& Match,
+                                      Ms Timeout) const;
 
   void SaveArtifact(const Image& Picture, const std::string& Name) const;
 

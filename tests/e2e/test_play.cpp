@@ -87,9 +87,13 @@ void PrintTo(const Screen& S, std::ostream* Out) { *Out << SizeName(S); }
 
 class Play : public ::testing::TestWithParam<Screen> {
  protected:
-  void Launch(const std::string& AudioDriver = "disk") {
-    Game = std::make_unique<Session>(
-        SessionOptions{GetParam().Width, GetParam().Height, AudioDriver});
+  void Launch(const std::string& AudioDriver = "disk", const std::string& WorkDir = "") {
+    SessionOptions Options;
+    Options.Width = GetParam().Width;
+    Options.Height = GetParam().Height;
+    Options.AudioDriver = AudioDriver;
+    Options.WorkDir = WorkDir;
+    Game = std::make_unique<Session>(Options);
     Where = std::make_unique<Layout>(GetParam().Width, GetParam().Height);
     Game->LaunchGame();
   }
@@ -454,6 +458,61 @@ TEST_P(Play, WithoutASoundDeviceTheGameSaysSoAndEnds) {
   const std::optional<int> Code = Game->WaitGameExit(Ms(3000));
   ASSERT_TRUE(Code.has_value()) << "still running after Return in the box";
   EXPECT_EQ(*Code, 1);
+}
+
+// Dir/MEDIA: the game's media, linked, with the picture Broken replaced by bytes no
+// reader accepts.
+void MediaWithBrokenPicture(const std::string& Dir, const std::string& Broken) {
+  namespace fs = std::filesystem;
+  const fs::path Media = fs::path(WV_E2E_GAME).parent_path() / "MEDIA";
+  fs::create_directories(fs::path(Dir) / "MEDIA" / "GFX");
+  fs::create_directory_symlink(Media / "SND", fs::path(Dir) / "MEDIA" / "SND");
+  for (const auto& Entry : fs::directory_iterator(Media / "GFX")) {
+    const fs::path To = fs::path(Dir) / "MEDIA" / "GFX" / Entry.path().filename();
+    if (Entry.path().filename() == Broken) {
+      std::ofstream(To, std::ios::binary) << "BM not a picture";
+    } else {
+      fs::create_symlink(Entry.path(), To);
+    }
+  }
+}
+
+TEST_P(Play, ABoxInPlayClosesWithAClickOnOkAndTheGameGoesOn) {
+  const Scratch Dir;
+  MediaWithBrokenPicture(Dir.Path(), "Explosion1.bmp");
+  Launch("disk", Dir.Path());
+  StartGame(kLeftButton);
+  bool Wave = false;
+  WaitForShells(3, Ms(25000), &Wave);
+  ASSERT_TRUE(Wave) << "no wave";
+  ASSERT_TRUE(Game->PointerGrabbed()) << "the game does not hold the pointer in play";
+  Aim(Where->R / 2, Where->B / 3);
+  Game->Click(kLeftButton);  // the shot's explosion cannot be read
+  auto IsBox = [&](const Session::Window& W) { return W.Title == "Wispvire" && W.Area.W < Where->R; };
+  const auto Box = Game->WaitForWindow(IsBox, Ms(5000));
+  Last = Game->Grab();
+  ASSERT_TRUE(Box.has_value()) << "no box for the broken picture";
+  EXPECT_FALSE(Game->PointerGrabbed()) << "the game keeps the pointer while the box is open";
+  // OK sits in the middle of the box's bottom row.
+  Game->MoveTo(Box->Area.X + Box->Area.W / 2, Box->Area.Y + Box->Area.H - 29);
+  Game->Click(kLeftButton);
+  const auto Closed = Clock::now() + Ms(3000);
+  while (Game->WaitForWindow(IsBox, Ms(0)) && Clock::now() < Closed) {}
+  ASSERT_FALSE(Game->WaitForWindow(IsBox, Ms(0))) << "a click on OK did not close the box";
+  bool Goes = false;
+  Last = WaitForShells(2, Ms(3000), &Goes);
+  EXPECT_TRUE(Goes) << "the shot was not used up once the box closed";
+  EXPECT_TRUE(Game->PointerGrabbed()) << "the game did not take the pointer back";
+  // The same file is not shown again, and play goes on.
+  Aim(Where->R / 2, Where->B / 3);
+  Game->Click(kLeftButton);
+  Last = WaitForShells(1, Ms(3000), &Goes);
+  EXPECT_TRUE(Goes) << "the second shot was not used up";
+  EXPECT_FALSE(Game->WaitForWindow(IsBox, Ms(500))) << "a second box for the same file";
+  Game->Key(XK_Escape);
+  bool Menu = false;
+  Last = WaitForMenu(Ms(3000), &Menu);
+  EXPECT_TRUE(Menu) << "Esc did not return to the menu";
 }
 
 TEST_P(Play, RightButtonLaunchesTwoDucksPerWave) {
