@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/MessageBox.h"
+#include "platform/SdlMessageBox.h"
 
 namespace platform {
 namespace {

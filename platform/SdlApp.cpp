@@ -9,7 +9,7 @@
 
 #include "platform/Backend.h"
 #include "platform/Dialogs.h"
-#include "platform/Display.h"
+#include "platform/SdlDisplay.h"
 #include "platform/Form.h"
 #include "platform/SdlScreen.h"
 

@@ -1,4 +1,4 @@
-#include "platform/MessageBox.h"
+#include "platform/SdlMessageBox.h"
 
 #include <SDL.h>
 

@@ -1,4 +1,4 @@
-#include "platform/Display.h"
+#include "platform/SdlDisplay.h"
 
 #include <SDL.h>
 
