@@ -10,6 +10,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <thread>
 
 #include "Harness.h"
@@ -411,16 +413,26 @@ TEST_P(Play, ARoundWithoutHitsEndsInGameOverThatShowsTheWayOn) {
   std::this_thread::sleep_for(Ms(1200));  // the ducks up in the sky
   Game->SaveArtifact(Game->Grab(), "scene-wave-" + Size);
 
-  // The dog comes up from the grass, laughing, at the end of every wave of this round.
-  const Image Laughing = Frame(DogPicture, 124, 104, 9), Laughing2 = Frame(DogPicture, 124, 104, 10);
+  // At the end of every wave of this round the dog stands in the grass, laughing. The
+  // looks are spaced out: a busy machine needs its time for the game.
+  auto LookEvery = [&](Ms Period, Ms Timeout, const std::function<bool(const Image&)>& Ready,
+                       bool* Seen) {
+    const auto Deadline = Clock::now() + Timeout;
+    Image Shot = Game->Grab();
+    while (!(*Seen = Ready(Shot)) && Clock::now() < Deadline) {
+      std::this_thread::sleep_for(Period);
+      Shot = Game->Grab();
+    }
+    return Shot;
+  };
+  const Image Laughing[] = {Frame(DogPicture, 124, 104, 9), Frame(DogPicture, 124, 104, 10)};
   auto DogLaughs = [&](const Image& S) {
-    for (int Y = Where->B - 226 - 40; Y <= Where->B - 226 + 40; ++Y)
-      for (const Image* F : {&Laughing, &Laughing2})
-        if (MatchSprite(S, *F, Where->R / 2 - 62, Y) > 0.3) return true;
-    return false;
+    return std::any_of(std::begin(Laughing), std::end(Laughing), [&](const Image& F) {
+      return MatchSprite(S, F, Where->R / 2 - 62, Where->B - 226) > 0.3;
+    });
   };
   bool Laughed = false;
-  const Image Result = Game->GrabUntil(DogLaughs, Ms(30000), &Laughed);
+  const Image Result = LookEvery(Ms(100), Ms(40000), DogLaughs, &Laughed);
   Game->SaveArtifact(Result, "scene-dog-" + Size);
   Game->SaveArtifact(Crop(Result, Where->Bar()), "scene-bar-" + Size);
   EXPECT_TRUE(Laughed) << "no laughing dog after a wave without hits";
@@ -428,9 +440,9 @@ TEST_P(Play, ARoundWithoutHitsEndsInGameOverThatShowsTheWayOn) {
   // Five waves of two ducks, none shot: the round falls short of its two kills.
   const Image GameOverSign = Frame(SignPicture, 128, 64, 2);
   const Box S = Where->Sign();
+  auto SignShows = [&](const Image& Shot) { return MatchSprite(Shot, GameOverSign, S.X, S.Y) > 0.95; };
   bool Over = false;
-  Last = Game->GrabUntil([&](const Image& Shot) { return MatchSprite(Shot, GameOverSign, S.X, S.Y) > 0.95; },
-                         Ms(90000), &Over);
+  LookEvery(Ms(1000), Ms(150000), SignShows, &Over);
   ASSERT_TRUE(Over) << "no game-over sign";
   std::this_thread::sleep_for(Ms(500));
   Last = Game->Grab();

@@ -197,7 +197,20 @@ void Frame(Layer& L, const Box& B, Rgb Fill) {
   L.FillRect(B.X, B.Y, B.W, B.H, Fill);
 }
 
-Image MakeLittleDuck();
+// A kill marker: a white duck that fills its socket. Its top rows stay clear, so the
+// lamp of the slot under it stays lit over a kill made.
+Image MakeLittleDuck() {
+  Layer L(16, 15);
+  Part(L, {0, 0}, [&](Layer& P) {
+    P.FillEllipse(7, 9.5, 5.5, 3.5, pal::White);
+    P.FillPolygon({{2, 8}, {0.5, 6}, {2, 11}}, pal::White);
+    P.FillEllipse(11.5, 5, 2.5, 2.5, pal::White);
+    P.FillRect(13, 5, 2, 1.5, pal::Orange);
+    P.Pixel(12, 4, pal::Ink);
+    P.FillPolygon({{4, 8}, {10, 8}, {5, 3}}, pal::LightGrey);
+  });
+  return FromHalf(L, kMarker.W, kMarker.H);
+}
 
 // The gauge: one dim socket per kill a round holds, each under an unlit lamp that a
 // gauge slot lights up ("to hit") and under the place where its kill marker lands.
@@ -264,21 +277,6 @@ Image MakeGaugeSlot() {
   L.FillRect(1, 0, kSlot.W - 1, 1, pal::Yellow);
   L.FillRect(1, 1, kSlot.W - 1, 1, pal::Orange);
   return L.Snapshot();
-}
-
-// A kill marker: a white duck that fills its socket. It leaves the top rows and its
-// edge columns clear, so the slot's lamp and the cells' edges stay in sight.
-Image MakeLittleDuck() {
-  Layer L(16, 15);
-  Part(L, {0, 0}, [&](Layer& P) {
-    P.FillEllipse(7, 9.5, 5.5, 3.5, pal::White);
-    P.FillPolygon({{2, 8}, {0.5, 6}, {2, 11}}, pal::White);
-    P.FillEllipse(11.5, 5, 2.5, 2.5, pal::White);
-    P.FillRect(13, 5, 2, 1.5, pal::Orange);
-    P.Pixel(12, 4, pal::Ink);
-    P.FillPolygon({{4, 8}, {10, 8}, {5, 3}}, pal::LightGrey);
-  });
-  return FromHalf(L, kMarker.W, kMarker.H);
 }
 
 // ---- title letters: one glyph of the pixel font, each font pixel a bevelled block ----
