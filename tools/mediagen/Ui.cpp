@@ -116,8 +116,10 @@ Image MakeExplosionFrame(int I) {
 }
 
 Sheet MakeExplosion() {
+  constexpr int Count = 15;
   std::vector<Image> Frames;
-  for (int I = 0; I < 15; ++I) Frames.push_back(MakeExplosionFrame(I));
+  Frames.reserve(Count);
+  for (int I = 0; I < Count; ++I) Frames.push_back(MakeExplosionFrame(I));
   return FramesToSheet("Explosion1.bmp", Frames, 5);
 }
 
