@@ -3,12 +3,15 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <array>
 
 namespace platform::font {
 namespace {
 
-constexpr int kPointSize = 11;
+// 8 points at 96 dpi round to 11 pixels to the em; SDL_ttf counts points at 72 dpi,
+// so 11 "points" give exactly that.
+constexpr int kPixelsPerEm = 11;
 constexpr std::array<const char*, 3> kFontFiles = {
     "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
     "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf",
@@ -18,13 +21,16 @@ constexpr std::array<const char*, 3> kFontFiles = {
 constexpr int kFallbackCharWidth = 7;
 constexpr int kFallbackHeight = 13;
 
-// Opened once on first use and kept for the whole run.
+// Opened once on first use and kept for the whole run. Hinted for one-bit output, so
+// stems land on whole pixels and the advances that measuring adds up are the ones
+// the solid rendering places glyphs by.
 TTF_Font* DefaultFont() {
   static TTF_Font* Font = [] {
     if (TTF_WasInit() == 0 && TTF_Init() != 0) return static_cast<TTF_Font*>(nullptr);
     for (const char* Path : kFontFiles) {
-      if (TTF_Font* Opened = TTF_OpenFont(Path, kPointSize)) {
-        TTF_SetFontHinting(Opened, TTF_HINTING_NORMAL);
+      if (TTF_Font* Opened = TTF_OpenFont(Path, kPixelsPerEm)) {
+        TTF_SetFontHinting(Opened, TTF_HINTING_MONO);
+        TTF_SetFontKerning(Opened, 0);
         return Opened;
       }
     }
@@ -45,23 +51,24 @@ TTextSize Measure(const std::string& Text) {
 
 std::vector<uint8_t> Render(const std::string& Text, TTextSize& Size) {
   Size = Measure(Text);
-  std::vector<uint8_t> Coverage(size_t(Size.Width) * size_t(Size.Height), 0);
+  std::vector<uint8_t> Ink(size_t(Size.Width) * size_t(Size.Height), 0);
   TTF_Font* Font = DefaultFont();
-  if (Font == nullptr || Text.empty()) return Coverage;
-  SDL_Surface* Glyphs = TTF_RenderUTF8_Blended(Font, Text.c_str(), SDL_Color{0, 0, 0, 255});
-  if (Glyphs == nullptr) return Coverage;
-  SDL_Surface* Argb = SDL_ConvertSurfaceFormat(Glyphs, SDL_PIXELFORMAT_ARGB8888, 0);
-  SDL_FreeSurface(Glyphs);
-  if (Argb == nullptr) return Coverage;
-  const int W = std::min(Size.Width, Argb->w);
-  const int H = std::min(Size.Height, Argb->h);
-  for (int Y = 0; Y < H; ++Y) {
-    const auto* Row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(Argb->pixels) +
-                                                        ptrdiff_t(Y) * Argb->pitch);
-    for (int X = 0; X < W; ++X) Coverage[size_t(Y) * size_t(Size.Width) + size_t(X)] = uint8_t(Row[X] >> 24);
+  if (Font == nullptr || Text.empty()) return Ink;
+  // The solid rendering gives an 8-bit surface: index 0 is the background, any other
+  // index a letter's pixel.
+  SDL_Surface* Glyphs = TTF_RenderUTF8_Solid(Font, Text.c_str(), SDL_Color{0, 0, 0, 255});
+  if (Glyphs == nullptr) return Ink;
+  if (SDL_LockSurface(Glyphs) == 0) {
+    const int W = std::min(Size.Width, Glyphs->w);
+    const int H = std::min(Size.Height, Glyphs->h);
+    for (int Y = 0; Y < H; ++Y) {
+      const uint8_t* Row = static_cast<const uint8_t*>(Glyphs->pixels) + ptrdiff_t(Y) * Glyphs->pitch;
+      for (int X = 0; X < W; ++X) Ink[size_t(Y) * size_t(Size.Width) + size_t(X)] = Row[X] != 0 ? 255 : 0;
+    }
+    SDL_UnlockSurface(Glyphs);
   }
-  SDL_FreeSurface(Argb);
-  return Coverage;
+  SDL_FreeSurface(Glyphs);
+  return Ink;
 }
 
 }  // namespace platform::font

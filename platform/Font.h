@@ -1,5 +1,8 @@
-// The platform's default font: a TrueType face from a Debian package, drawn black
-// on the brush colour at about 11 pixels. Internal to the platform layer.
+// The platform's default font: DejaVu Sans at the 8-point raster size (11 pixels to the em,
+// 13-pixel lines at 96 dpi), rendered without anti-aliasing. Measuring and drawing use the
+// same rendering, so a box measured for a text holds exactly its pixels. Internal to the
+// platform layer, and used by the media generator to fit the status bar's art around the
+// score box.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -15,7 +18,8 @@ struct TTextSize {
 // Width and height that Text takes in the default font.
 TTextSize Measure(const std::string& Text);
 
-// Coverage (0..255) of every pixel of Text, row by row, Size.Width x Size.Height.
+// Ink of every pixel of Text, row by row, Size.Width x Size.Height: 255 where a letter
+// covers the pixel, 0 elsewhere; nothing in between.
 std::vector<uint8_t> Render(const std::string& Text, TTextSize& Size);
 
 }  // namespace platform::font

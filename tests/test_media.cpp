@@ -1,16 +1,23 @@
 // The generated MEDIA tree, read back through the game's own loaders: every file the game
 // opens is there under its exact name, sheets hold their frames, sprites are keyed on
-// magenta without a blended fringe, and every sound decodes with a length the game's
-// pacing can live with.
+// magenta without a blended fringe, backdrops are drawn for the screens players have,
+// the status bar's frames fit the boxes the game fills, and every sound decodes with a
+// length the game's pacing can live with.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "engine/uSprite.h"
+#include "game/uGameDEF.h"
+#include "game/uMain.h"
 #include "platform/AudioOutput.h"
+#include "platform/Headless.h"
 #include "platform/Images.h"
 
 namespace {
@@ -45,12 +52,14 @@ const SpriteCase kSprites[] = {
 
 struct PictureCase {
   const char* Name;
-  int MinWidth;
-  int MinHeight;
+  int Width;
+  int Height;
 };
 
+// The backdrops are drawn for 16:9 at 1920 x 1080: exact there, and at 3840 x 2160 when
+// that screen plays 1920 x 1080 scaled by two.
 const PictureCase kJpegs[] = {
-    {"BarreShot.jpg", 42, 31}, {"BlueBackGround.jpg", 640, 480}, {"BlackBackGround.jpg", 640, 480}};
+    {"BarreShot.jpg", 42, 31}, {"BlueBackGround.jpg", 1920, 1080}, {"BlackBackGround.jpg", 1920, 1080}};
 
 struct SoundCase {
   const char* Name;
@@ -161,12 +170,122 @@ TEST(MediaFiles, JpegsDecodeAtTheirSize) {
   for (const PictureCase& Case : kJpegs) {
     SCOPED_TRACE(Case.Name);
     const TBitmap Picture = platform::ReadJpegFile(Gfx(Case.Name));
-    EXPECT_GE(Picture.Width(), Case.MinWidth);
-    EXPECT_GE(Picture.Height(), Case.MinHeight);
+    EXPECT_EQ(Picture.Width(), Case.Width);
+    EXPECT_EQ(Picture.Height(), Case.Height);
   }
-  const TBitmap ShotBox = platform::ReadJpegFile(Gfx("BarreShot.jpg"));
-  EXPECT_EQ(ShotBox.Width(), 42);
-  EXPECT_EQ(ShotBox.Height(), 31);
+}
+
+// ---------------------------------------------------------------------------
+// The status bar's art around the boxes that the game fills
+
+struct Rect {
+  int X, Y, W, H;
+};
+
+Rect Union(const Rect& A, const Rect& B) {
+  const int X = std::min(A.X, B.X), Y = std::min(A.Y, B.Y);
+  return {X, Y, std::max(A.X + A.W, B.X + B.W) - X, std::max(A.Y + A.H, B.Y + B.H) - Y};
+}
+
+// A sprite's place relative to the bar's top-left corner.
+Rect OnBar(const wv::TSprite& Sprite, const wv::TSprite& Bar) {
+  return {Sprite.X - Bar.X, Sprite.Y - Bar.Y, Sprite.FrameWidth, Sprite.FrameHeight};
+}
+
+// The boxes the game fills on the bar at their fullest: the shots box, the score text,
+// and the gauge, as every slot a round can ask for and every kill marker it can hold.
+struct BarBoxes {
+  Rect ShotBox, Score, Gauge;
+  std::vector<Rect> Slots, Markers;
+};
+
+BarBoxes FullBar(wv::TDuckForm& Form) {
+  Form.BuildField();
+  Form.Round = 100;  // a round that asks for every kill
+  Form.StartRound();
+  for (int32_t Kill = 1; Kill <= 10; ++Kill) Form.PlaceKillMarker(Kill);
+  const wv::TSprite& Bar = *Form.Bar;
+  BarBoxes Boxes{OnBar(*Form.ShotBox, Bar), OnBar(*Form.ScoreText, Bar), {}, {}, {}};
+  for (int32_t I = 0; I < wv::SpriteEngine->Count(); ++I) {
+    const wv::TSprite& Sprite = *wv::SpriteEngine->Sprites.Items(I);
+    if (Sprite.Dead || Sprite.Id != wv::idRoundMarker) continue;
+    (Sprite.FrameHeight == 2 ? Boxes.Slots : Boxes.Markers).push_back(OnBar(Sprite, Bar));
+  }
+  Boxes.Gauge = Boxes.Slots.empty() ? Rect{} : Boxes.Slots.front();
+  for (const Rect& R : Boxes.Slots) Boxes.Gauge = Union(Boxes.Gauge, R);
+  for (const Rect& R : Boxes.Markers) Boxes.Gauge = Union(Boxes.Gauge, R);
+  return Boxes;
+}
+
+// Pixels of the art in the one-pixel ring around R that are not Line, and pixels inside R
+// that are.
+struct FrameFit {
+  int Gaps = 0;
+  int LineUnder = 0;
+};
+
+FrameFit FitOf(const TBitmap& Art, const Rect& R, uint32_t Line) {
+  FrameFit Fit;
+  for (int Y = R.Y - 1; Y <= R.Y + R.H; ++Y)
+    for (int X = R.X - 1; X <= R.X + R.W; ++X) {
+      const bool Ring = X < R.X || Y < R.Y || X == R.X + R.W || Y == R.Y + R.H;
+      const bool IsLine = ColourAt(Art, X, Y) == Line;
+      Fit.Gaps += Ring && !IsLine;
+      Fit.LineUnder += !Ring && IsLine;
+    }
+  return Fit;
+}
+
+struct ScreenCase {
+  int Width;
+  int Height;
+};
+
+TEST(StatusBarArt, EveryBoxTheGameFillsSitsInAFrameThatTouchesItAllRound) {
+  const TBitmap Art = platform::ReadBmpFile(Gfx("Barre.bmp"));
+  ASSERT_EQ(Art.Width(), 637);
+  ASSERT_EQ(Art.Height(), 95);
+  for (const ScreenCase Screen : {ScreenCase{1024, 768}, ScreenCase{1920, 1080}, ScreenCase{2560, 1080}}) {
+    SCOPED_TRACE(std::to_string(Screen.Width) + "x" + std::to_string(Screen.Height));
+    platform::THeadlessApp App(Screen.Width, Screen.Height);
+    ASSERT_NE(App.CreateForm(wv::DuckForm), nullptr);
+    const BarBoxes Boxes = FullBar(*wv::DuckForm);
+    ASSERT_EQ(Boxes.Slots.size(), 10u);
+    ASSERT_EQ(Boxes.Markers.size(), 10u);
+    // The frame line is one colour, the one that rings the shots box.
+    const uint32_t Line = ColourAt(Art, Boxes.ShotBox.X - 1, Boxes.ShotBox.Y - 1);
+    const std::pair<const char*, Rect> Framed[] = {
+        {"shots box", Boxes.ShotBox}, {"score", Boxes.Score}, {"gauge", Boxes.Gauge}};
+    for (const auto& [Name, Box] : Framed) {
+      SCOPED_TRACE(Name);
+      ASSERT_GE(Box.X, 1);
+      ASSERT_GE(Box.Y, 1);
+      ASSERT_LE(Box.X + Box.W, Art.Width() - 1);
+      ASSERT_LE(Box.Y + Box.H, Art.Height() - 1);
+      const FrameFit Fit = FitOf(Art, Box, Line);
+      EXPECT_EQ(Fit.Gaps, 0) << "the frame does not touch the box all round";
+      EXPECT_EQ(Fit.LineUnder, 0) << "the frame runs under the box";
+    }
+  }
+}
+
+// A kill marker stands over the slot it fills: where they overlap the marker must be
+// see-through, or a hit would hide that the kill was asked for.
+TEST(StatusBarArt, KillMarkersLeaveTheirSlotsInSight) {
+  const TBitmap Marker = platform::ReadBmpFile(Gfx("LittleDuck.bmp"));
+  platform::THeadlessApp App;
+  ASSERT_NE(App.CreateForm(wv::DuckForm), nullptr);
+  const BarBoxes Boxes = FullBar(*wv::DuckForm);
+  ASSERT_EQ(Boxes.Slots.size(), Boxes.Markers.size());
+  for (size_t K = 0; K < Boxes.Slots.size(); ++K) {
+    const Rect& S = Boxes.Slots[K];
+    const Rect& M = Boxes.Markers[K];
+    int Hidden = 0;
+    for (int Y = std::max(S.Y, M.Y); Y < std::min(S.Y + S.H, M.Y + M.H); ++Y)
+      for (int X = std::max(S.X, M.X); X < std::min(S.X + S.W, M.X + M.W); ++X)
+        Hidden += !IsKey(ColourAt(Marker, X - M.X, Y - M.Y));
+    EXPECT_EQ(Hidden, 0) << "kill " << K + 1;
+  }
 }
 
 TEST(MediaFiles, SoundsDecodeWithTheLengthTheGamePacesItselfBy) {

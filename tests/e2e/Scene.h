@@ -21,8 +21,8 @@ class Layout {
   Box ShotIcon(int I) const { return {Bar().X + 27 + 10 * I, Bar().Y + 51, 5, 11}; }
   // The marker of the K-th kill of a round, K from 1.
   Box KillMarker(int K) const { return {Bar().X + 150 + 31 * K, Bar().Y + 50, 31, 29}; }
-  // The left part of the score text, where its digits are written.
-  Box ScoreDigits() const { return {Bar().X + 420, Bar().Y + 47, 150, 14}; }
+  // The score text's box, as wide as "SCORE : XXXXXXXXXXXX" in the canvas's font.
+  Box ScoreDigits() const { return {Bar().X + 497, Bar().Y + 47, 135, 13}; }
   // The sky above the grass, where ducks fly.
   Box Sky() const { return {0, 0, R, B - 180}; }
   Box Sign() const { return {R / 2 - 64, 128, 128, 64}; }

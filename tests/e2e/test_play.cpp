@@ -10,6 +10,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <thread>
 
 #include "Harness.h"
@@ -63,6 +65,12 @@ double MatchSprite(const Image& Screen, const Image& Sprite, int X, int Y) {
     }
   }
   return Opaque == 0 ? 0.0 : double(Equal) / Opaque;
+}
+
+// Frame F of a sheet of W x H frames, in the sheet's grid order.
+Image Frame(const Image& Sheet, int W, int H, int F) {
+  const int Columns = std::max(1, Sheet.Width / W);
+  return Crop(Sheet, Box{(F % Columns) * W, (F / Columns) * H, W, H});
 }
 
 double Share(int Count, const Box& Area) { return double(Count) / double(Area.W * Area.H); }
@@ -203,6 +211,8 @@ class Play : public ::testing::TestWithParam<Screen> {
   Image BarPicture = LoadBmp("Barre.bmp");
   Image ShellPicture = LoadBmp("Balle.bmp");
   Image KillPicture = LoadBmp("LittleDuck.bmp");
+  Image DogPicture = LoadBmp("DogSet.bmp");
+  Image SignPicture = LoadBmp("Sign.bmp");
   size_t ClickedAtFrame = 0;
   int CursorX = 0;
   int CursorY = 0;
@@ -392,6 +402,62 @@ TEST_P(Play, APlayerCanShootADuckDown) {
       << "the score did not change";
 }
 
+// A round played without a shot: every scene a player meets on the way to game over, kept
+// as screenshots, and the game-over scene saying how to go on.
+TEST_P(Play, ARoundWithoutHitsEndsInGameOverThatShowsTheWayOn) {
+  Launch();
+  const std::string Size = SizeName(GetParam());
+  bool Menu = false;
+  Game->SaveArtifact(WaitForMenu(Ms(10000), &Menu), "scene-menu-" + Size);
+  ASSERT_TRUE(Menu) << "no menu";
+  Game->SaveArtifact(StartGame(kRightButton), "scene-round-" + Size);
+  bool Started = false;
+  WaitForShells(3, Ms(25000), &Started);
+  ASSERT_TRUE(Started) << "the first wave never started";
+  std::this_thread::sleep_for(Ms(1200));  // the ducks up in the sky
+  Game->SaveArtifact(Game->Grab(), "scene-wave-" + Size);
+
+  // At the end of every wave of this round the dog stands in the grass, laughing. The
+  // looks are spaced out: a busy machine needs its time for the game.
+  auto LookEvery = [&](Ms Period, Ms Timeout, const std::function<bool(const Image&)>& Ready,
+                       bool* Seen) {
+    const auto Deadline = Clock::now() + Timeout;
+    Image Shot = Game->Grab();
+    while (!(*Seen = Ready(Shot)) && Clock::now() < Deadline) {
+      std::this_thread::sleep_for(Period);
+      Shot = Game->Grab();
+    }
+    return Shot;
+  };
+  const Image Laughing[] = {Frame(DogPicture, 124, 104, 9), Frame(DogPicture, 124, 104, 10)};
+  auto DogLaughs = [&](const Image& S) {
+    return std::any_of(std::begin(Laughing), std::end(Laughing), [&](const Image& F) {
+      return MatchSprite(S, F, Where->R / 2 - 62, Where->B - 226) > 0.3;
+    });
+  };
+  bool Laughed = false;
+  const Image Result = LookEvery(Ms(100), Ms(40000), DogLaughs, &Laughed);
+  Game->SaveArtifact(Result, "scene-dog-" + Size);
+  Game->SaveArtifact(Crop(Result, Where->Bar()), "scene-bar-" + Size);
+  EXPECT_TRUE(Laughed) << "no laughing dog after a wave without hits";
+
+  // Five waves of two ducks, none shot: the round falls short of its two kills.
+  const Image GameOverSign = Frame(SignPicture, 128, 64, 2);
+  const Box S = Where->Sign();
+  auto SignShows = [&](const Image& Shot) { return MatchSprite(Shot, GameOverSign, S.X, S.Y) > 0.95; };
+  bool Over = false;
+  LookEvery(Ms(1000), Ms(150000), SignShows, &Over);
+  ASSERT_TRUE(Over) << "no game-over sign";
+  std::this_thread::sleep_for(Ms(500));
+  Last = Game->Grab();
+  Game->SaveArtifact(Last, "scene-gameover-" + Size);
+  EXPECT_GT(MatchSprite(Last, GameOverSign, S.X, S.Y), 0.95);
+  Game->Key(XK_Escape);
+  bool Back = false;
+  WaitForMenu(Ms(5000), &Back);
+  EXPECT_TRUE(Back) << "Esc, as the sign says, does not lead back to the menu";
+}
+
 TEST_P(Play, FunctionKeysShowFpsOutlineSpritesAndSwitchTransparency) {
   Launch();
   const Image Field = StartGame(kLeftButton);
@@ -549,7 +615,8 @@ TEST_P(Play, RightButtonLaunchesTwoDucksPerWave) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, Play,
-                         ::testing::Values(Screen{1024, 768}, Screen{1920, 1080}),
+                         ::testing::Values(Screen{1024, 768}, Screen{1920, 1080},
+                                           Screen{2560, 1080}),
                          [](const ::testing::TestParamInfo<Screen>& Info) {
                            return SizeName(Info.param);
                          });

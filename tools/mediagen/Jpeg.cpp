@@ -23,6 +23,12 @@ void WriteJpeg(const std::string& Path, const Image& Picture, int Quality) {
   Info.in_color_space = JCS_RGB;
   jpeg_set_defaults(&Info);
   jpeg_set_quality(&Info, Quality, TRUE);
+  // Full-resolution colour: halving the chroma smears coloured edges over the 16-pixel
+  // blocks of a subsampled picture, which shows once the game stretches it.
+  for (int C = 0; C < Info.num_components; ++C) {
+    Info.comp_info[C].h_samp_factor = 1;
+    Info.comp_info[C].v_samp_factor = 1;
+  }
   jpeg_start_compress(&Info, TRUE);
   std::vector<JSAMPLE> Row(size_t(Picture.Width) * 3);
   for (int Y = 0; Y < Picture.Height; ++Y) {

@@ -1,4 +1,5 @@
-// The sunny marsh: sky, tree, bush, tall grass and earth, plus the menu's dark backdrop.
+// The marsh: earth, tall grass, tree and bush, the playfield's sky over a lake and the
+// menu's night.
 #include <algorithm>
 #include <cmath>
 
@@ -12,25 +13,12 @@ Sheet Single(std::string Name, Image Pixels, Format Kind = Format::Bmp) {
   return {std::move(Name), std::move(Pixels), W, H, 1, Kind};
 }
 
-// Ordered dithering between two colours, so gradients stay inside the palette.
+// Ordered dithering between two colours, for the shading of sprites, which the game draws
+// at their own size: gradients stay inside the palette.
 bool Dither(int X, int Y, double Amount) {
   static constexpr int kBayer[4][4] = {
       {0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
   return Amount * 16 > kBayer[Y & 3][X & 3] + 0.5;
-}
-
-// Fills rows [Y0, Y1) with bands through Colours, dithered where bands meet.
-void Gradient(Layer& L, int Y0, int Y1, const std::vector<Rgb>& Colours) {
-  const double Span = double(Y1 - Y0) / double(Colours.size() - 1);
-  for (int Y = Y0; Y < Y1; ++Y) {
-    const double T = (Y - Y0) / Span;
-    const size_t Band = std::min(size_t(T), Colours.size() - 2);
-    const double Within = T - double(Band);
-    // Dither only across the middle of each step, keeping flat bands in between.
-    const double Mix = std::clamp((Within - 0.35) / 0.3, 0.0, 1.0);
-    for (int X = 0; X < L.Width(); ++X)
-      L.Pixel(X, Y, Dither(X, Y, Mix) ? Colours[Band + 1] : Colours[Band]);
-  }
 }
 
 // ---- earth ----
@@ -162,8 +150,36 @@ Image MakeBush() {
   return FromHalf(L, 90, 84);
 }
 
-// ---- skies ----
+// ---- backdrops ----
+//
+// Both are drawn for 16:9 at 1920 x 1080 (in half pixels, then doubled) and the game
+// stretches them, nearest pixel, over screens of any shape. So nothing in them depends on
+// staying round or on a pixel pattern: colour changes in flat horizontal bands, no
+// dithering, no discs, no detail narrower than one half pixel (two screen pixels), and
+// nothing but flat water below the shore line, where the grass sprites stand on every
+// screen from 720 rows up.
 
+constexpr int kBackdropWidth = 960, kBackdropHeight = 540;  // half of 1920 x 1080
+constexpr int kShoreLine = 392;  // the lake's top edge; the grass's top is lower on any screen
+
+Rgb Mix(Rgb A, Rgb B, double T) {
+  auto Channel = [T](uint8_t From, uint8_t To) { return uint8_t(std::lround(From + (To - From) * T)); };
+  return {Channel(A.R, B.R), Channel(A.G, B.G), Channel(A.B, B.B)};
+}
+
+// Fills rows [Y0, Y1) with Count flat bands going from the first colour to the last
+// through the ones between.
+void Bands(Layer& L, int Y0, int Y1, const std::vector<Rgb>& Colours, int Count) {
+  for (int I = 0; I < Count; ++I) {
+    const double T = Count == 1 ? 0 : double(I) / (Count - 1) * double(Colours.size() - 1);
+    const size_t From = std::min(size_t(T), Colours.size() - 2);
+    const int Top = Y0 + (Y1 - Y0) * I / Count, Bottom = Y0 + (Y1 - Y0) * (I + 1) / Count;
+    L.FillRect(0, Top, L.Width(), Bottom - Top, Mix(Colours[From], Colours[From + 1], T - double(From)));
+  }
+}
+
+// A heap of puffs on a flat bottom: white on top, shaded below, rimmed with the sky's
+// palest blue. Clouds have no shape to keep, so a stretch leaves them clouds.
 void Cloud(Layer& L, double X, double Y, double S) {
   Part(
       L, {X, Y, 0, S},
@@ -177,53 +193,75 @@ void Cloud(Layer& L, double X, double Y, double S) {
       pal::Sky4);
 }
 
+// The far shore: a hazy line of tree tops with its foot on the lake.
+void FarShore(Layer& L, Rng& R) {
+  Layer Trees(L.Width(), L.Height());
+  for (int X = -20; X < L.Width() + 20; X += 9 + R.Below(10)) {
+    const double Rad = 8 + R.Unit() * 14;
+    Trees.FillEllipse(X, kShoreLine - 14 - R.Unit() * 10, Rad, Rad * 0.75, pal::Haze);
+  }
+  Trees.FillRect(0, kShoreLine - 16, L.Width(), 16, pal::Haze);
+  Trees.Outline(Mix(pal::Haze, pal::Sky3, 0.5), false);
+  L.Paste(Trees.Snapshot(), 0, 0);
+  L.FillRect(0, kShoreLine - 5, L.Width(), 5, pal::FarReed);  // the shore's shadow
+}
+
+// Still water: bands darkening towards the viewer and a few long glints of the sky.
+void Lake(Layer& L, Rng& R) {
+  Bands(L, kShoreLine, L.Height(), {pal::Sky3, pal::Sky1, pal::Sky0}, 5);
+  for (int I = 0; I < 14; ++I) {
+    const int Y = kShoreLine + 6 + R.Below(L.Height() - kShoreLine - 12);
+    const int W = 16 + R.Below(60);
+    L.FillRect(R.Below(L.Width() - W), Y, W, 1, Y < kShoreLine + 50 ? pal::White : pal::Sky3);
+  }
+}
+
 Image MakeBlueSky() {
-  constexpr int W = 512, H = 384;
-  Layer L(W, H);
-  Gradient(L, 0, H, {pal::Sky0, pal::Sky1, pal::Sky2, pal::Sky3, pal::Sky4});
-  Part(
-      L, {430, 60},
-      [&](Layer& P) {  // the sun with a pale halo
-        P.FillEllipse(0, 0, 30, 30, pal::Sky4);
-        P.FillEllipse(0, 0, 22, 22, pal::PaleYellow);
-        P.FillEllipse(0, 0, 17, 17, pal::Yellow);
-        P.FillEllipse(-5, -5, 6, 6, pal::PaleYellow);
-      },
-      pal::Sky3);
-  Cloud(L, 90, 70, 1.6);
-  Cloud(L, 250, 130, 1.1);
-  Cloud(L, 360, 45, 0.9);
-  Cloud(L, 150, 190, 0.8);
-  Cloud(L, 460, 170, 1.2);
-  // Distant tree line and reeds along the bottom.
+  Layer L(kBackdropWidth, kBackdropHeight);
+  Bands(L, 0, kShoreLine, {pal::Sky0, pal::Sky1, pal::Sky2, pal::Sky3, pal::Sky4}, 12);
+  struct Puff {
+    double X, Y, S;
+  };
+  for (const Puff& C : {Puff{140, 70, 3.2}, Puff{430, 140, 2.0}, Puff{700, 55, 2.6},
+                        Puff{860, 200, 2.8}, Puff{250, 240, 1.6}, Puff{560, 280, 1.3},
+                        Puff{40, 190, 1.4}, Puff{960, 95, 1.8}})
+    Cloud(L, C.X, C.Y, C.S);
   Rng R(3);
-  for (int X = -10; X < W + 10; X += 14) {
-    const double Rad = 10 + R.Unit() * 12;
-    L.FillEllipse(X, H - 40, Rad, Rad * 0.8, pal::Haze);
-  }
-  L.FillRect(0, H - 40, W, 40, pal::Haze);
-  for (int X = 0; X < W; X += 2) {
-    const double Height = 16 + R.Unit() * 22;
-    const double Lean = (R.Unit() - 0.5) * 5;
-    L.StrokeLine({double(X), double(H)}, {X + Lean, H - Height}, 1, pal::FarReed);
-    if (R.Below(9) == 0) L.FillEllipse(X + Lean, H - Height + 3, 1.2, 2.5, pal::DarkGreen);
-  }
-  L.FillRect(0, H - 8, W, 8, pal::FarReed);
+  FarShore(L, R);
+  Lake(L, R);
   return Upscale(L.Snapshot(), 2);
 }
 
-Image MakeDarkBackdrop() {
-  constexpr int W = 512, H = 384;
-  Layer L(W, H);
-  Gradient(L, 0, H, {pal::Night, pal::Night, pal::Charcoal});
-  Rng R(5);
-  for (int I = 0; I < 90; ++I)  // faint stars
-    L.Pixel(R.Below(W), R.Below(H * 2 / 3), I % 7 ? pal::DarkGrey : pal::Grey);
-  for (int X = 0; X < W; X += 3) {  // the marsh's silhouette at night
-    const double Height = 10 + R.Unit() * 26;
-    L.StrokeLine({double(X), double(H)}, {X + (R.Unit() - 0.5) * 4, H - Height}, 1, pal::Night);
+// Reeds and cattails against the night, drawn in the darkest ink so they read as one
+// silhouette along the bottom of the menu.
+void NightReeds(Layer& L, Rng& R) {
+  const int H = L.Height();
+  for (int X = 0; X < L.Width(); X += 2 + R.Below(3)) {
+    const double Height = 14 + R.Unit() * 40;
+    const double Lean = (R.Unit() - 0.5) * 8;
+    L.StrokeLine({double(X), double(H)}, {X + Lean, H - Height}, 1, pal::Night);
+    if (R.Below(7) == 0) L.FillRect(X + Lean - 1, H - Height + 1, 2, 6, pal::Night);
   }
-  L.FillRect(0, H - 6, W, 6, pal::Night);
+  L.FillRect(0, H - 10, L.Width(), 10, pal::Night);
+}
+
+Image MakeDarkBackdrop() {
+  Layer L(kBackdropWidth, kBackdropHeight);
+  const Rgb Dusk = Mix(pal::Charcoal, pal::Purple, 0.25);
+  Bands(L, 0, kBackdropHeight, {pal::Night, pal::Night, Mix(pal::Night, pal::Charcoal, 0.6), Dusk},
+        16);
+  Rng R(5);
+  for (int I = 0; I < 260; ++I) {  // stars: single half pixels, a few bright crosses
+    const int X = R.Below(kBackdropWidth), Y = R.Below(kBackdropHeight * 3 / 4);
+    const int Kind = R.Below(12);
+    const Rgb C = Kind < 6 ? pal::DarkGrey : Kind < 10 ? pal::Grey : pal::LightGrey;
+    L.Pixel(X, Y, C);
+    if (Kind == 11) {
+      for (Pt D : {Pt{-1, 0}, Pt{1, 0}, Pt{0, -1}, Pt{0, 1}}) L.Pixel(X + int(D.X), Y + int(D.Y), pal::Grey);
+      L.Pixel(X, Y, pal::PaleYellow);
+    }
+  }
+  NightReeds(L, R);
   return Upscale(L.Snapshot(), 2);
 }
 

@@ -5,6 +5,7 @@
 
 #include "Art.h"
 #include "Font.h"
+#include "platform/Font.h"
 
 namespace mediagen {
 namespace {
@@ -41,17 +42,25 @@ void Panel(Layer& L, double X, double Y, double W, double H, double R, Rgb Fill,
 
 // ---- signs ----
 
-Image MakeSign(std::string_view Text, Rgb Fill, Rgb Bevel, Rgb Letters) {
+// Tall letters read best at a glance; a second line, if any, says what to do next.
+Image MakeSign(std::string_view Text, Rgb Fill, Rgb Bevel, Rgb Letters,
+               std::string_view Hint = {}) {
   constexpr int W = 64, H = 32;
   Layer L(W, H);
   Panel(L, 0, 0, W, H, 5, Fill, Bevel);
-  const int Sy = 2;  // tall letters read best at a glance
-  const int Sx = TextWidth(Text, 2) <= W - 8 ? 2 : 1;
-  const int Y = (H - kGlyphHeight * Sy) / 2;
-  Layer Shadow(W, H);
-  DrawText(Shadow, W / 2 - TextWidth(Text, Sx) / 2 + 1, Y + 1, Text, pal::Ink, Sx, Sy);
-  L.Paste(Shadow.Snapshot(), 0, 0);
-  DrawText(L, W / 2 - TextWidth(Text, Sx) / 2, Y, Text, Letters, Sx, Sy);
+  const int Sy = Hint.empty() ? 2 : 1;
+  const int Sx = Hint.empty() && TextWidth(Text, 2) <= W - 8 ? 2 : 1;
+  const int Gap = 3;
+  const int Block = kGlyphHeight * Sy + (Hint.empty() ? 0 : Gap + kGlyphHeight);
+  const int Y = (H - Block) / 2;
+  auto Line = [&](std::string_view Words, int Top, Rgb C) {
+    Layer Shadow(W, H);
+    DrawText(Shadow, W / 2 - TextWidth(Words, Sx) / 2 + 1, Top + 1, Words, pal::Ink, Sx, Sy);
+    L.Paste(Shadow.Snapshot(), 0, 0);
+    DrawText(L, W / 2 - TextWidth(Words, Sx) / 2, Top, Words, C, Sx, Sy);
+  };
+  Line(Text, Y, Letters);
+  if (!Hint.empty()) Line(Hint, Y + kGlyphHeight * Sy + Gap, pal::White);
   return FromHalf(L, 128, 64);
 }
 
@@ -59,7 +68,7 @@ Sheet MakeSigns() {
   return FramesToSheet("Sign.bmp",
                        {MakeSign("FLY AWAY", pal::Charcoal, pal::Grey, pal::White),
                         MakeSign("ROUND", pal::DeepBlue, pal::Blue, pal::White),
-                        MakeSign("GAME OVER", pal::DarkRed, pal::Red, pal::PaleYellow),
+                        MakeSign("GAME OVER", pal::DarkRed, pal::Red, pal::PaleYellow, "ESC: MENU"),
                         MakeSign("PERFECT!", pal::DarkGreen, pal::Green, pal::Yellow)},
                        2);
 }
@@ -107,8 +116,10 @@ Image MakeExplosionFrame(int I) {
 }
 
 Sheet MakeExplosion() {
+  constexpr int Count = 15;
   std::vector<Image> Frames;
-  for (int I = 0; I < 15; ++I) Frames.push_back(MakeExplosionFrame(I));
+  Frames.reserve(Count);
+  for (int I = 0; I < Count; ++I) Frames.push_back(MakeExplosionFrame(I));
   return FramesToSheet("Explosion1.bmp", Frames, 5);
 }
 
@@ -141,7 +152,36 @@ Image MakeMenu() {
   return FromHalf(L, 236, 81);
 }
 
-// ---- status bar, drawn at full size so the boxes land on exact pixels ----
+// ---- status bar, drawn at full size around the boxes the game fills ----
+//
+// The game places these sprites at fixed offsets from the bar's top-left corner: the
+// shots box, the shot icons in it, one gauge slot per kill required and one kill marker
+// per kill, and the score text, a box as large as its template text in the canvas's
+// font. Each box gets a frame whose ink line touches it on all four sides.
+
+struct Box {
+  int X, Y, W, H;
+};
+
+constexpr int kBarWidth = 637, kBarHeight = 95;
+constexpr Box kShotBox{21, 46, 42, 31};
+constexpr Box kShell{6, 5, 5, 11};  // the first shot icon, inside the shots box
+constexpr int kShellPitch = 10;
+constexpr int kShotsPerWave = 3;
+constexpr Box kSlot{180, 50, 31, 2};     // gauge slot 0
+constexpr Box kMarker{181, 50, 31, 29};  // the first kill's marker, one pixel right of slot 0
+constexpr int kKillsPerRound = 10;
+// Slots and markers together: every kill a round can ask for and every kill it can hold.
+constexpr Box kGauge{kSlot.X, kSlot.Y, kMarker.X + kKillsPerRound * kMarker.W - kSlot.X,
+                     kMarker.H};
+constexpr const char* kScoreTemplate = "SCORE : XXXXXXXXXXXX";
+constexpr int kScoreRightMargin = 5, kScoreTop = 47;
+
+// The score text's box, measured with the font the game writes it in.
+Box ScoreBox() {
+  const platform::font::TTextSize Size = platform::font::Measure(kScoreTemplate);
+  return {kBarWidth - kScoreRightMargin - Size.Width, kScoreTop, Size.Width, Size.Height};
+}
 
 void Label(Layer& L, int X, int Y, std::string_view Text) {
   Layer Letters(L.Width(), L.Height());
@@ -150,42 +190,78 @@ void Label(Layer& L, int X, int Y, std::string_view Text) {
   L.Paste(Letters.Snapshot(), 0, 0);
 }
 
-// A sunken box: dark rim above and left, light below and right.
-void Recess(Layer& L, int X, int Y, int W, int H, Rgb Fill) {
-  L.FillRect(X - 3, Y - 3, W + 6, H + 6, pal::Ink);
-  L.FillRect(X - 2, Y - 2, W + 4, H + 4, pal::LightEarth);
-  L.FillRect(X - 2, Y - 2, W + 2, H + 2, pal::DarkEarth);
-  L.FillRect(X, Y, W, H, Fill);
+// A sunken frame around B: an ink line on the box's edge, a shadow above and left of
+// it and a highlight below and right; the inside filled with Fill.
+void Frame(Layer& L, const Box& B, Rgb Fill) {
+  L.FillRect(B.X - 2, B.Y - 2, B.W + 4, B.H + 4, pal::Sand);
+  L.FillRect(B.X - 2, B.Y - 2, B.W + 3, B.H + 3, pal::DarkEarth);
+  L.FillRect(B.X - 1, B.Y - 1, B.W + 2, B.H + 2, pal::Ink);
+  L.FillRect(B.X, B.Y, B.W, B.H, Fill);
+}
+
+// A kill marker: a white duck that fills its socket. Its top rows stay clear, so the
+// lamp of the slot under it stays lit over a kill made.
+Image MakeLittleDuck() {
+  Layer L(16, 15);
+  Part(L, {0, 0}, [&](Layer& P) {
+    P.FillEllipse(7, 9.5, 5.5, 3.5, pal::White);
+    P.FillPolygon({{2, 8}, {0.5, 6}, {2, 11}}, pal::White);
+    P.FillEllipse(11.5, 5, 2.5, 2.5, pal::White);
+    P.FillRect(13, 5, 2, 1.5, pal::Orange);
+    P.Pixel(12, 4, pal::Ink);
+    P.FillPolygon({{4, 8}, {10, 8}, {5, 3}}, pal::LightGrey);
+  });
+  return FromHalf(L, kMarker.W, kMarker.H);
+}
+
+// The gauge: one dim socket per kill a round holds, each under an unlit lamp that a
+// gauge slot lights up ("to hit") and under the place where its kill marker lands.
+void Gauge(Layer& L) {
+  Frame(L, kGauge, pal::Night);
+  const Image Marker = MakeLittleDuck();
+  for (int K = 0; K < kKillsPerRound; ++K) {
+    const int SlotX = kSlot.X + K * kSlot.W;
+    L.FillRect(SlotX + 1, kSlot.Y, kSlot.W - 1, kSlot.H, pal::DarkGrey);
+    const int MarkerX = kMarker.X + K * kMarker.W;
+    for (int Y = 0; Y < Marker.Height; ++Y)
+      for (int X = 0; X < Marker.Width; ++X)
+        if (Marker.Opaque(X, Y) && Marker.At(X, Y) != Argb(pal::Ink))
+          L.Pixel(MarkerX + X, kMarker.Y + Y, pal::Charcoal);
+  }
 }
 
 Image MakeBar() {
-  constexpr int W = 637, H = 95;
-  Layer L(W, H);
-  Layer Base(W / 2 + 1, H / 2 + 1);  // the plank itself in half pixels, like everything else
+  Layer L(kBarWidth, kBarHeight);
+  Layer Base(kBarWidth / 2 + 1, kBarHeight / 2 + 1);  // the plank itself in half pixels
   Panel(Base, 0, 0, Base.Width(), Base.Height(), 5, pal::Earth, pal::LightEarth);
-  for (int X = 40; X < Base.Width() - 8; X += 48)
-    Base.FillRect(X, 3, 1, Base.Height() - 6, pal::DarkEarth);
-  L.Paste(Crop(Upscale(Base.Snapshot(), 2), 0, 0, W, H), 0, 0);
-  Recess(L, 21, 46, 42, 31, pal::Night);
-  Label(L, 21, 28, "SHOT");
-  Recess(L, 180, 50, 311, 29, pal::Charcoal);
-  Label(L, 180, 30, "HIT");
-  Recess(L, 496, 47, 136, 16, pal::White);
-  Label(L, 632 - TextWidth("SCORE", 2), 28, "SCORE");
+  Base.FillRect(60, 3, 1, Base.Height() - 6, pal::DarkEarth);  // the seam of two planks
+  L.Paste(Crop(Upscale(Base.Snapshot(), 2), 0, 0, kBarWidth, kBarHeight), 0, 0);
+  constexpr int LabelY = 28;
+  Frame(L, kShotBox, pal::Night);
+  Label(L, kShotBox.X, LabelY, "SHOT");
+  Gauge(L);
+  Label(L, kGauge.X, LabelY, "HITS");
+  const Box Score = ScoreBox();
+  Frame(L, Score, pal::White);
+  Label(L, Score.X + Score.W - TextWidth("SCORE", 2), LabelY, "SCORE");
   return L.Snapshot();
 }
 
+// The shots box: one socket per shot of a wave, where the game puts its shot icons, so
+// an empty socket reads as a shot used.
 Image MakeShotBox() {
-  Layer L(42, 31);
-  L.FillRect(0, 0, 42, 31, pal::Night);
-  for (int Y = 0; Y < 31; Y += 2)
-    for (int X = (Y / 2) % 2 * 2; X < 42; X += 4) L.Pixel(X, Y, pal::Charcoal);
-  L.FillRect(0, 0, 42, 1, pal::Ink);
+  Layer L(kShotBox.W, kShotBox.H);
+  L.FillRect(0, 0, kShotBox.W, kShotBox.H, pal::Night);
+  for (int I = 0; I < kShotsPerWave; ++I) {
+    const int X = kShell.X + I * kShellPitch;
+    L.FillRect(X - 1, kShell.Y - 1, kShell.W + 2, kShell.H + 2, pal::DarkGrey);
+    L.FillRect(X, kShell.Y, kShell.W, kShell.H, pal::Charcoal);
+  }
   return L.Snapshot();
 }
 
 Image MakeShell() {
-  Layer L(5, 11);
+  Layer L(kShell.W, kShell.H);
   L.FillRect(0, 0, 5, 11, pal::Ink);
   L.FillRect(1, 1, 3, 6, pal::Red);
   L.FillRect(1, 1, 1, 6, pal::Pink);
@@ -195,24 +271,14 @@ Image MakeShell() {
   return L.Snapshot();
 }
 
-Image MakeGauge() {
-  Layer L(31, 2);
-  L.FillRect(0, 0, 31, 1, pal::PaleGreen);
-  L.FillRect(0, 1, 31, 1, pal::Green);
+// A gauge slot: the lit lamp over a socket, one kill the round asks for. Its first
+// column is the cell's edge, as in the bar.
+Image MakeGaugeSlot() {
+  Layer L(kSlot.W, kSlot.H);
+  L.FillRect(0, 0, 1, kSlot.H, pal::Night);
+  L.FillRect(1, 0, kSlot.W - 1, 1, pal::Yellow);
+  L.FillRect(1, 1, kSlot.W - 1, 1, pal::Orange);
   return L.Snapshot();
-}
-
-Image MakeLittleDuck() {
-  Layer L(16, 15);
-  Part(L, {0, 0}, [&](Layer& P) {
-    P.FillEllipse(7, 9.5, 5.5, 3.5, pal::White);
-    P.FillPolygon({{2, 8}, {0, 6}, {2, 11}}, pal::White);
-    P.FillEllipse(11.5, 5, 2.5, 2.5, pal::White);
-    P.FillRect(13, 5, 3, 1.5, pal::Orange);
-    P.Pixel(12, 4, pal::Ink);
-    P.FillPolygon({{4, 8}, {10, 8}, {5, 3}}, pal::LightGrey);
-  });
-  return FromHalf(L, 31, 29);
 }
 
 // ---- title letters: one glyph of the pixel font, each font pixel a bevelled block ----
@@ -254,7 +320,7 @@ std::vector<Sheet> MakeUi() {
           Single("Barre.bmp", MakeBar()),
           Single("BarreShot.jpg", MakeShotBox(), Format::Jpeg),
           Single("Balle.bmp", MakeShell()),
-          Single("GaugeKill.bmp", MakeGauge()),
+          Single("GaugeKill.bmp", MakeGaugeSlot()),
           Single("LittleDuck.bmp", MakeLittleDuck())};
 }
 
