@@ -10,6 +10,7 @@
 #include "platform/Backend.h"
 #include "platform/Dialogs.h"
 #include "platform/Form.h"
+#include "platform/Pace.h"
 #include "platform/SdlScreen.h"
 
 namespace platform {
@@ -104,6 +105,7 @@ void RunLoop(TForm& Form, TSdlScreen& Screen) {
   uint64_t NextTick = SDL_GetTicks64() + kTimerIntervalMs;
   bool CursorApplied = false;
   const bool TimeStartUp = FirstFrameOnly();
+  TPaceReport Pace;
   Form.Invalidate();
   while (!Form.Closing()) {
     const uint64_t Now = SDL_GetTicks64();
@@ -117,6 +119,7 @@ void RunLoop(TForm& Form, TSdlScreen& Screen) {
     const uint64_t After = SDL_GetTicks64();
     if (After >= NextTick) {
       GuardEvent([&] { Form.Timer1Timer(); });
+      Pace.Tick();
       // Missed periods are dropped, not replayed in a burst.
       NextTick += kTimerIntervalMs;
       if (NextTick <= After) NextTick = After + kTimerIntervalMs;
@@ -125,6 +128,7 @@ void RunLoop(TForm& Form, TSdlScreen& Screen) {
       Form.ClearPaintRequest();
       GuardEvent([&] { Form.PaintFrame(); });
       Screen.Present(Form.Frame(), Form.PaintedAreas());
+      Pace.Paint();
       // The window's cursor is set once it shows: X11 gives a window that gets its surface
       // only then its own cursor again.
       if (!CursorApplied) {

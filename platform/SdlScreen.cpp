@@ -31,6 +31,14 @@ TSdlScreen::~TSdlScreen() {
 }
 
 bool TSdlScreen::Open(const std::string& Caption, int Width, int Height, bool FullScreen) {
+  // On X11, SDL gives the window surface to an OpenGL texture whenever an OpenGL driver
+  // exists, even Mesa's software one, whose threads then take a core redrawing the whole
+  // window every paint; X shared memory sends only the changed rectangles. (Set at normal
+  // priority, so SDL_FRAMEBUFFER_ACCELERATION in the environment still decides.)
+  const char* Driver = SDL_GetCurrentVideoDriver();
+  if (Driver != nullptr && std::strcmp(Driver, "x11") == 0) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
   const uint32_t Flags = FullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS : 0;
   Window_ = SDL_CreateWindow(Caption.c_str(), SDL_WINDOWPOS_UNDEFINED_DISPLAY(0),
                              SDL_WINDOWPOS_UNDEFINED_DISPLAY(0), Width, Height, Flags);
