@@ -69,11 +69,17 @@ void Deliver(TForm& Form, TSdlScreen& Screen, const SDL_Event& E) {
     }
     case SDL_MOUSEBUTTONDOWN: {
       const TShiftState Shift = ShiftState(SDL_GetMouseState(nullptr, nullptr) | SDL_BUTTON(E.button.button));
-      GuardEvent([&] { Form.FormMouseDown(Button(E.button.button), Shift, E.button.x, E.button.y); });
+      GuardEvent([&] {
+        Form.FormMouseDown(Button(E.button.button), Shift, Screen.ToLogical(E.button.x),
+                           Screen.ToLogical(E.button.y));
+      });
       break;
     }
     case SDL_MOUSEMOTION:
-      GuardEvent([&] { Form.FormMouseMove(ShiftState(E.motion.state), E.motion.x, E.motion.y); });
+      GuardEvent([&] {
+        Form.FormMouseMove(ShiftState(E.motion.state), Screen.ToLogical(E.motion.x),
+                           Screen.ToLogical(E.motion.y));
+      });
       break;
     case SDL_WINDOWEVENT:
       if (E.window.event == SDL_WINDOWEVENT_EXPOSED ||
@@ -147,8 +153,9 @@ bool InitVideo() {
   if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return true;
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-  SDL_DisplayMode Mode;
-  if (SDL_GetDesktopDisplayMode(0, &Mode) == 0) backend::SetScreenSize(Mode.w, Mode.h);
+  int Width = 0, Height = 0;
+  TSdlScreen::LogicalDesktopSize(Width, Height);
+  if (Width > 0) backend::SetScreenSize(Width, Height);
   return true;
 }
 
