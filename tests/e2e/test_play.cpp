@@ -18,52 +18,8 @@
 namespace e2e {
 namespace {
 
-constexpr uint32_t kKeyColour = 0xFF00FF;
 constexpr unsigned kLeftButton = 1;
 constexpr unsigned kRightButton = 3;
-
-// A 24-bit bottom-up BMP from the game's generated media.
-Image LoadBmp(const std::string& Name) {
-  const auto Path = std::filesystem::path(WV_E2E_GAME).parent_path() / "MEDIA" / "GFX" / Name;
-  std::ifstream In(Path, std::ios::binary);
-  std::vector<unsigned char> Bytes((std::istreambuf_iterator<char>(In)),
-                                   std::istreambuf_iterator<char>());
-  Image Out;
-  if (Bytes.size() < 54 || Bytes[0] != 'B' || Bytes[28] != 24) return Out;
-  auto Word = [&](size_t At) {
-    return int32_t(Bytes[At] | Bytes[At + 1] << 8 | Bytes[At + 2] << 16 | Bytes[At + 3] << 24);
-  };
-  const int32_t Offset = Word(10), W = Word(18), H = Word(22);
-  const size_t Stride = (size_t(W) * 3 + 3) / 4 * 4;
-  if (Bytes.size() < size_t(Offset) + Stride * size_t(std::abs(H))) return Out;
-  Out.Width = W;
-  Out.Height = std::abs(H);
-  for (int Y = 0; Y < Out.Height; ++Y) {
-    const size_t Row = size_t(Offset) + Stride * size_t(H > 0 ? Out.Height - 1 - Y : Y);
-    for (int X = 0; X < W; ++X) {
-      const unsigned char* P = &Bytes[Row + size_t(X) * 3];
-      Out.Pixels.push_back(uint32_t(P[2]) << 16 | uint32_t(P[1]) << 8 | P[0]);
-    }
-  }
-  return Out;
-}
-
-// The share of a sprite's opaque pixels that the screen shows unchanged at (X, Y).
-double MatchSprite(const Image& Screen, const Image& Sprite, int X, int Y) {
-  int Opaque = 0, Equal = 0;
-  for (int Sy = 0; Sy < Sprite.Height; ++Sy) {
-    for (int Sx = 0; Sx < Sprite.Width; ++Sx) {
-      const uint32_t P = Sprite.At(Sx, Sy);
-      if (P == kKeyColour) continue;
-      ++Opaque;
-      if (X + Sx >= Screen.Width || Y + Sy >= Screen.Height) continue;
-      const uint32_t Q = Screen.At(X + Sx, Y + Sy);
-      Equal += std::abs(Red(Q) - Red(P)) <= 8 && std::abs(Green(Q) - Green(P)) <= 8 &&
-               std::abs(Blue(Q) - Blue(P)) <= 8;
-    }
-  }
-  return Opaque == 0 ? 0.0 : double(Equal) / Opaque;
-}
 
 double Share(int Count, const Box& Area) { return double(Count) / double(Area.W * Area.H); }
 
@@ -124,14 +80,7 @@ class Play : public ::testing::TestWithParam<Screen> {
            MatchSprite(Shot, BarPicture, Bar.X, Bar.Y) > 0.6;
   }
 
-  int Shells(const Image& Shot) const {
-    int Count = 0;
-    for (int I = 0; I < 3; ++I) {
-      const Box S = Where->ShotIcon(I);
-      Count += MatchSprite(Shot, ShellPicture, S.X, S.Y) > 0.9;
-    }
-    return Count;
-  }
+  int Shells(const Image& Shot) const { return ShellsShown(Shot, *Where, ShellPicture); }
 
   Image WaitForMenu(Ms Timeout, bool* Seen) {
     return Game->GrabUntil([this](const Image& S) { return IsMenu(S); }, Timeout, Seen);
