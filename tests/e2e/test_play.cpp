@@ -1,6 +1,7 @@
 // The game played as a player would: the real binary in an Xvfb of its own, the mouse and
 // keyboard through XTest, the screen through screenshots and the sound through the audio
-// SDL's disk driver writes.
+// SDL's disk driver writes. On a screen of 3840 x 2160 every case plays in the game's
+// logical pixels, each shown as a 2 x 2 block.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -8,9 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <thread>
+#include <vector>
 
 #include "Harness.h"
 #include "Scene.h"
@@ -33,6 +33,7 @@ bool Black(uint32_t P) { return P == 0; }
 struct Screen {
   int Width;
   int Height;
+  int Scale = 1;  // each pixel of the game a Scale x Scale block on this screen
 };
 
 std::string SizeName(const Screen& S) {
@@ -44,9 +45,12 @@ void PrintTo(const Screen& S, std::ostream* Out) { *Out << SizeName(S); }
 class Play : public ::testing::TestWithParam<Screen> {
  protected:
   void Launch(const std::string& AudioDriver = "disk") {
-    Game = std::make_unique<Session>(
-        SessionOptions{GetParam().Width, GetParam().Height, AudioDriver});
-    Where = std::make_unique<Layout>(GetParam().Width, GetParam().Height);
+    LaunchOn(SessionOptions{GetParam().Width, GetParam().Height, AudioDriver, GetParam().Scale});
+  }
+  void LaunchOn(const SessionOptions& Options) {
+    Game.reset();
+    Game = std::make_unique<Session>(Options);
+    Where = std::make_unique<Layout>(Game->Width(), Game->Height());
     Game->LaunchGame();
   }
 
@@ -438,8 +442,58 @@ TEST_P(Play, RightButtonLaunchesTwoDucksPerWave) {
   EXPECT_GE(Moved, 2) << "the two objects in the sky do not both fly";
 }
 
+// Screens of at least twice 1920 x 1080 show the game at an integer scale.
+class LargeScreen : public Play {};
+
+// Every pixel is a block of one colour, and the blocks make the picture the same game
+// shows on a screen of the logical size, exactly, wherever that picture stands still.
+TEST_P(LargeScreen, MenuAndPlayfieldAreTheLogicalFrameScaledUp) {
+  const int S = GetParam().Scale;
+  LaunchOn(SessionOptions{GetParam().Width / S, GetParam().Height / S});
+  bool Menu = false;
+  const Image ReferenceMenu = WaitForMenu(Ms(10000), &Menu);
+  ASSERT_TRUE(Menu) << "no menu on the screen of the logical size";
+  const Image ReferenceField = StartGame(kLeftButton);
+
+  Launch();
+  ASSERT_EQ(Game->Width(), GetParam().Width / S);
+  const int R = Where->R, B = Where->B;
+  // Left of the title and the banner, between the corner ducks.
+  const std::vector<Box> StillInMenu = {Where->MenuBackdrop(), Box{0, 80, R / 2 - 500, B - 180}};
+  // Sky right of the round sign, the tree's crown, the ground and the score's end of the
+  // bar, all out of the dog's way.
+  const std::vector<Box> StillInField = {Box{R / 2 + 80, 0, R / 2 - 80, B - 300}, Where->TreeCrown(),
+                                         Where->Ground(), Box{R / 2 + 100, B - 95, 218, 95}};
+  auto Check = [&](const Image& Screen, const Image& Reference, const std::vector<Box>& Still,
+                   const char* Scene) {
+    ASSERT_EQ(Screen.Width, GetParam().Width);
+    EXPECT_EQ(MixedBlocks(Screen, S), 0) << Scene << ": blocks of more than one colour";
+    const Image Logical = Shrink(Screen, S);
+    for (const Box& Area : Still) {
+      EXPECT_TRUE(Same(Logical, Reference, Area))
+          << Scene << ": " << CountDifferent(Logical, Reference, Area, 0) << " pixels of ("
+          << Area.X << ", " << Area.Y << ", " << Area.W << " x " << Area.H
+          << ") differ from the logical size's";
+    }
+  };
+  WaitForMenu(Ms(10000), &Menu);
+  ASSERT_TRUE(Menu) << "no menu";
+  Last = Game->GrabScreen();
+  Check(Last, ReferenceMenu, StillInMenu, "menu");
+  const Image Field = StartGame(kLeftButton);
+  ASSERT_TRUE(IsPlayfield(Field));
+  Last = Game->GrabScreen();
+  Check(Last, ReferenceField, StillInField, "playfield");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, LargeScreen, ::testing::Values(Screen{3840, 2160, 2}),
+                         [](const ::testing::TestParamInfo<Screen>& Info) {
+                           return SizeName(Info.param);
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Screens, Play,
-                         ::testing::Values(Screen{1024, 768}, Screen{1920, 1080}),
+                         ::testing::Values(Screen{1024, 768}, Screen{1920, 1080},
+                                           Screen{3840, 2160, 2}),
                          [](const ::testing::TestParamInfo<Screen>& Info) {
                            return SizeName(Info.param);
                          });
