@@ -107,6 +107,8 @@ void ReportFirstFrame() {
   std::fflush(stdout);
 }
 
+constexpr uint64_t kMostPeriodsCaughtUp = 3;
+
 void RunLoop(TForm& Form, TSdlScreen& Screen) {
   uint64_t NextTick = SDL_GetTicks64() + kTimerIntervalMs;
   bool CursorApplied = false;
@@ -126,9 +128,13 @@ void RunLoop(TForm& Form, TSdlScreen& Screen) {
     if (After >= NextTick) {
       GuardEvent([&] { Form.Timer1Timer(); });
       Pace.Tick();
-      // Missed periods are dropped, not replayed in a burst.
+      // A tick run late keeps the schedule: the next comes at once, so a busy machine's
+      // scheduling delays do not slow the game. Only a stall of several periods (a
+      // suspended process, a dragged window) is dropped rather than replayed in a burst.
       NextTick += kTimerIntervalMs;
-      if (NextTick <= After) NextTick = After + kTimerIntervalMs;
+      if (NextTick + kMostPeriodsCaughtUp * kTimerIntervalMs <= After) {
+        NextTick = After + kTimerIntervalMs;
+      }
     }
     if (Form.PaintRequested()) {
       Form.ClearPaintRequest();
