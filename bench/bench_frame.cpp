@@ -850,7 +850,9 @@ int main(int argc, char** argv) {
   MeasureStartUp();
   MeasurePeakMemory();
 #ifdef WV_BENCH_XVFB
-  for (const auto& Figure : bench::MeasureUnderXvfb(WV_BENCH_BARE_SDL)) ProcessFigures.push_back(Figure);
+  for (const auto& Figure : bench::MeasureUnderXvfb(WV_BENCH_BARE_SDL)) {
+    ProcessFigures.push_back(Figure);
+  }
 #endif
   Register();
   TRecorder Recorder;

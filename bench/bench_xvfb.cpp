@@ -98,10 +98,10 @@ TReading Measure(const e2e::Session& Game, const std::function<void(int)>& Act) 
 }
 
 void Report(TFigures& Out, const std::string& Scene, const std::string& Size, const TReading& R) {
-  std::printf("under Xvfb, %s at %s: game %.1f %% of a core (X server %.1f %%), %.1f paints/s, "
-              "%.1f ticks/s\n",
-              Scene.c_str(), Size.c_str(), 100 * R.GameCpu, 100 * R.ServerCpu, R.PaintsPerS,
-              R.TicksPerS);
+  std::printf(
+      "under Xvfb, %s at %s: game %.1f %% of a core (X server %.1f %%), %.1f paints/s, "
+      "%.1f ticks/s\n",
+      Scene.c_str(), Size.c_str(), 100 * R.GameCpu, 100 * R.ServerCpu, R.PaintsPerS, R.TicksPerS);
   Out.push_back({"cpu_" + Scene + "_" + Size, 100 * R.GameCpu});
   Out.push_back({"xvfb_cpu_" + Scene + "_" + Size, 100 * R.ServerCpu});
   Out.push_back({"paints_per_s_" + Scene + "_" + Size, R.PaintsPerS});
@@ -167,8 +167,7 @@ double Median(std::vector<double> V) {
 }
 
 void MeasureStartUp(TFigures& Out, const std::string& BareSdlProgram) {
-  e2e::Session Game(
-      e2e::SessionOptions{1920, 1080, "dummy", 1, {"WISPVIRE_FIRST_FRAME_ONLY=1"}});
+  e2e::Session Game(e2e::SessionOptions{1920, 1080, "dummy", 1, {"WISPVIRE_FIRST_FRAME_ONLY=1"}});
   std::vector<double> Ours, Bare;
   for (int I = 0; I < 7; ++I) {
     Ours.push_back(FirstFrameNs(Game, WV_E2E_GAME));

@@ -43,7 +43,8 @@ void CopyScaled(const TBitmap& Frame, const TRect& Area, int S, void* Pixels, in
   auto* Base = static_cast<uint8_t*>(Pixels);
   for (int Y = Area.Top; Y < Area.Bottom; ++Y) {
     const TPixel* Source = Frame.ScanLine(Y) + Area.Left;
-    uint8_t* FirstRow = Base + ptrdiff_t(Y) * S * Pitch + ptrdiff_t(Area.Left) * S * ptrdiff_t(sizeof(TPixel));
+    uint8_t* FirstRow =
+        Base + ptrdiff_t(Y) * S * Pitch + ptrdiff_t(Area.Left) * S * ptrdiff_t(sizeof(TPixel));
     auto* First = reinterpret_cast<TPixel*>(FirstRow);
     if (S == 1) {
       std::memcpy(First, Source, RowBytes);
@@ -53,7 +54,8 @@ void CopyScaled(const TBitmap& Frame, const TRect& Area, int S, void* Pixels, in
       TPixel* Out = First;
       for (int X = 0; X < Area.Width(); ++X) Out = std::fill_n(Out, S, Source[X]);
       // The other S - 1 rows of the block repeat the first.
-      for (int Row = 1; Row < S; ++Row) std::memcpy(FirstRow + ptrdiff_t(Row) * Pitch, First, RowBytes);
+      for (int Row = 1; Row < S; ++Row)
+        std::memcpy(FirstRow + ptrdiff_t(Row) * Pitch, First, RowBytes);
     }
   }
 }

@@ -63,8 +63,8 @@ void TSdlScreen::Present(const TBitmap& Frame, const std::vector<TRect>& Changed
 std::vector<TRect> TSdlScreen::AreasToSend(const TBitmap& Frame, const std::vector<TRect>& Changed,
                                            const void* Target) {
   const TRect Whole{0, 0, Frame.Width(), Frame.Height()};
-  const bool Same = !Whole_ && Target == LastTarget_ && LastW_ == Frame.Width() &&
-                    LastH_ == Frame.Height();
+  const bool Same =
+      !Whole_ && Target == LastTarget_ && LastW_ == Frame.Width() && LastH_ == Frame.Height();
   Whole_ = false;
   LastTarget_ = Target;
   LastW_ = Frame.Width();

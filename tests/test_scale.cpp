@@ -21,9 +21,9 @@ struct TScreenCase {
 
 TEST(PresentationScale, TwiceTheDesignSizeInBothDirectionsScalesByTheSmallerQuotient) {
   const TScreenCase Cases[] = {
-      {1024, 768, 1, 1024, 768},    {1920, 1080, 1, 1920, 1080}, {2560, 1440, 1, 2560, 1440},
-      {3840, 2160, 2, 1920, 1080},  {3840, 2400, 2, 1920, 1200}, {5120, 2880, 2, 2560, 1440},
-      {7680, 4320, 4, 1920, 1080},  {3840, 2159, 1, 3840, 2159}, {5760, 2160, 2, 2880, 1080},
+      {1024, 768, 1, 1024, 768},   {1920, 1080, 1, 1920, 1080}, {2560, 1440, 1, 2560, 1440},
+      {3840, 2160, 2, 1920, 1080}, {3840, 2400, 2, 1920, 1200}, {5120, 2880, 2, 2560, 1440},
+      {7680, 4320, 4, 1920, 1080}, {3840, 2159, 1, 3840, 2159}, {5760, 2160, 2, 2880, 1080},
   };
   for (const TScreenCase& C : Cases) {
     const int S = platform::PresentationScale(C.Width, C.Height);
@@ -53,8 +53,8 @@ TEST(CopyScaled, EachPixelOfTheAreaBecomesABlockAndNothingElseIsWritten) {
     platform::CopyScaled(Frame, Area, S, Target.data(), RowPixels * int(sizeof(TPixel)));
     for (int Y = 0; Y < kH * S; ++Y) {
       for (int X = 0; X < RowPixels; ++X) {
-        const bool Inside = X >= Area.Left * S && X < Area.Right * S && Y >= Area.Top * S &&
-                            Y < Area.Bottom * S;
+        const bool Inside =
+            X >= Area.Left * S && X < Area.Right * S && Y >= Area.Top * S && Y < Area.Bottom * S;
         const TPixel Want = Inside ? Frame.Pixel(X / S, Y / S) : kUntouched;
         ASSERT_EQ(Target[size_t(Y) * size_t(RowPixels) + size_t(X)], Want)
             << "scale " << S << " at " << X << "," << Y;

@@ -462,8 +462,9 @@ TEST_P(LargeScreen, MenuAndPlayfieldAreTheLogicalFrameScaledUp) {
   const std::vector<Box> StillInMenu = {Where->MenuBackdrop(), Box{0, 80, R / 2 - 500, B - 180}};
   // Sky right of the round sign, the tree's crown, the ground and the score's end of the
   // bar, all out of the dog's way.
-  const std::vector<Box> StillInField = {Box{R / 2 + 80, 0, R / 2 - 80, B - 300}, Where->TreeCrown(),
-                                         Where->Ground(), Box{R / 2 + 100, B - 95, 218, 95}};
+  const std::vector<Box> StillInField = {Box{R / 2 + 80, 0, R / 2 - 80, B - 300},
+                                         Where->TreeCrown(), Where->Ground(),
+                                         Box{R / 2 + 100, B - 95, 218, 95}};
   auto Check = [&](const Image& Screen, const Image& Reference, const std::vector<Box>& Still,
                    const char* Scene) {
     ASSERT_EQ(Screen.Width, GetParam().Width);
