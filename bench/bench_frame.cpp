@@ -34,6 +34,9 @@
 #include "sprites/uExplosion.h"
 #include "game/uCursor.h"
 #include "sprites/uSpriteText.h"
+#ifdef WV_BENCH_XVFB
+#include "Xvfb.h"
+#endif
 
 namespace {
 
@@ -828,6 +831,16 @@ int main(int argc, char** argv) {
     PlayScriptedGame();
     return 0;
   }
+#ifdef WV_BENCH_XVFB
+  // The figures under Xvfb alone, without the frame benchmarks.
+  if (argc > 1 && std::strcmp(argv[1], "--xvfb-only") == 0) {
+    std::printf("\nSummary\n");
+    for (const auto& [Name, Value] : bench::MeasureUnderXvfb(WV_BENCH_BARE_SDL)) {
+      std::printf("%s: %.4g\n", Name.c_str(), Value);
+    }
+    return 0;
+  }
+#endif
   benchmark::Initialize(&argc, argv);
   // A race between different pictures means nothing: no timing unless all agree.
   if (!CheckPeers()) {
@@ -836,6 +849,11 @@ int main(int argc, char** argv) {
   }
   MeasureStartUp();
   MeasurePeakMemory();
+#ifdef WV_BENCH_XVFB
+  for (const auto& Figure : bench::MeasureUnderXvfb(WV_BENCH_BARE_SDL)) {
+    ProcessFigures.push_back(Figure);
+  }
+#endif
   Register();
   TRecorder Recorder;
   benchmark::RunSpecifiedBenchmarks(&Recorder);

@@ -11,6 +11,7 @@
 #include "platform/Dialogs.h"
 #include "platform/SdlDisplay.h"
 #include "platform/Form.h"
+#include "platform/Pace.h"
 #include "platform/SdlScreen.h"
 
 namespace platform {
@@ -69,11 +70,17 @@ void Deliver(TForm& Form, TSdlScreen& Screen, const SDL_Event& E) {
     }
     case SDL_MOUSEBUTTONDOWN: {
       const TShiftState Shift = ShiftState(SDL_GetMouseState(nullptr, nullptr) | SDL_BUTTON(E.button.button));
-      GuardEvent([&] { Form.FormMouseDown(Button(E.button.button), Shift, E.button.x, E.button.y); });
+      GuardEvent([&] {
+        Form.FormMouseDown(Button(E.button.button), Shift, Screen.ToLogical(E.button.x),
+                           Screen.ToLogical(E.button.y));
+      });
       break;
     }
     case SDL_MOUSEMOTION:
-      GuardEvent([&] { Form.FormMouseMove(ShiftState(E.motion.state), E.motion.x, E.motion.y); });
+      GuardEvent([&] {
+        Form.FormMouseMove(ShiftState(E.motion.state), Screen.ToLogical(E.motion.x),
+                           Screen.ToLogical(E.motion.y));
+      });
       break;
     case SDL_WINDOWEVENT:
       if (E.window.event == SDL_WINDOWEVENT_EXPOSED ||
@@ -101,10 +108,13 @@ void ReportFirstFrame() {
   std::fflush(stdout);
 }
 
+constexpr uint64_t kMostPeriodsCaughtUp = 3;
+
 void RunLoop(TForm& Form, TSdlScreen& Screen) {
   uint64_t NextTick = SDL_GetTicks64() + kTimerIntervalMs;
   bool CursorApplied = false;
   const bool TimeStartUp = FirstFrameOnly();
+  TPaceReport Pace;
   Form.Invalidate();
   while (!Form.Closing()) {
     const uint64_t Now = SDL_GetTicks64();
@@ -118,14 +128,20 @@ void RunLoop(TForm& Form, TSdlScreen& Screen) {
     const uint64_t After = SDL_GetTicks64();
     if (After >= NextTick) {
       GuardEvent([&] { Form.Timer1Timer(); });
-      // Missed periods are dropped, not replayed in a burst.
+      Pace.Tick();
+      // A tick run late keeps the schedule: the next comes at once, so a busy machine's
+      // scheduling delays do not slow the game. Only a stall of several periods (a
+      // suspended process, a dragged window) is dropped rather than replayed in a burst.
       NextTick += kTimerIntervalMs;
-      if (NextTick <= After) NextTick = After + kTimerIntervalMs;
+      if (NextTick + kMostPeriodsCaughtUp * kTimerIntervalMs <= After) {
+        NextTick = After + kTimerIntervalMs;
+      }
     }
     if (Form.PaintRequested()) {
       Form.ClearPaintRequest();
       GuardEvent([&] { Form.PaintFrame(); });
       Screen.Present(Form.Frame(), Form.PaintedAreas());
+      Pace.Paint();
       // The window's cursor is set once it shows: X11 gives a window that gets its surface
       // only then its own cursor again.
       if (!CursorApplied) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/Backend.h"
+#include "platform/Scale.h"
 
 namespace platform::display {
 namespace {
@@ -54,7 +55,9 @@ std::string Open() {
     return Refuse("cannot draw on this screen: it has " + std::to_string(Bits) +
                   " bits per pixel, the game needs 15 or more");
   }
-  backend::SetScreenSize(Mode.w, Mode.h);
+  // The game plays on the logical screen; only the presentation knows the scale.
+  const int S = PresentationScale(Mode.w, Mode.h);
+  backend::SetScreenSize(Mode.w / S, Mode.h / S);
   return "";
 }
 

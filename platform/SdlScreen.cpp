@@ -4,22 +4,15 @@
 
 #include <cstring>
 
+#include "platform/Scale.h"
+
 namespace platform {
 
 namespace {
 
-SDL_Rect ToSdl(const TRect& R) {
-  return SDL_Rect{R.Left, R.Top, R.Width(), R.Height()};
-}
-
-// Copies the rows of Area from Frame into Pixels, laid out with Pitch bytes a row.
-void CopyArea(const TBitmap& Frame, const TRect& Area, void* Pixels, int Pitch) {
-  const size_t Bytes = size_t(Area.Width()) * sizeof(TPixel);
-  for (int Y = Area.Top; Y < Area.Bottom; ++Y) {
-    std::memcpy(static_cast<uint8_t*>(Pixels) + ptrdiff_t(Y) * Pitch +
-                    ptrdiff_t(Area.Left) * ptrdiff_t(sizeof(TPixel)),
-                Frame.ScanLine(Y) + Area.Left, Bytes);
-  }
+// R in window pixels, each logical pixel being S of them.
+SDL_Rect ToSdl(const TRect& R, int S = 1) {
+  return SDL_Rect{R.Left * S, R.Top * S, R.Width() * S, R.Height() * S};
 }
 
 }  // namespace
@@ -31,7 +24,23 @@ TSdlScreen::~TSdlScreen() {
 }
 
 bool TSdlScreen::Open(const std::string& Caption, int Width, int Height, bool FullScreen) {
+  // On X11, SDL gives the window surface to an OpenGL texture whenever an OpenGL driver
+  // exists, even Mesa's software one, whose threads then take a core redrawing the whole
+  // window every paint; X shared memory sends only the changed rectangles. (Set at normal
+  // priority, so SDL_FRAMEBUFFER_ACCELERATION in the environment still decides.)
+  const char* Driver = SDL_GetCurrentVideoDriver();
+  if (Driver != nullptr && std::strcmp(Driver, "x11") == 0) {
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
   const uint32_t Flags = FullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_BORDERLESS : 0;
+  SDL_DisplayMode Mode;
+  if (FullScreen && SDL_GetDesktopDisplayMode(0, &Mode) == 0) {
+    // Asked for at the desktop's own size: without a window manager X11 keeps the size
+    // asked for, whatever the full-screen flag says.
+    Scale_ = PresentationScale(Mode.w, Mode.h);
+    Width = Mode.w;
+    Height = Mode.h;
+  }
   // A smaller window opens in the middle of the screen, where it stays.
   const int Where = FullScreen ? int(SDL_WINDOWPOS_UNDEFINED_DISPLAY(0))
                                : int(SDL_WINDOWPOS_CENTERED_DISPLAY(0));
@@ -48,8 +57,8 @@ void TSdlScreen::Present(const TBitmap& Frame, const std::vector<TRect>& Changed
 std::vector<TRect> TSdlScreen::AreasToSend(const TBitmap& Frame, const std::vector<TRect>& Changed,
                                            const void* Target) {
   const TRect Whole{0, 0, Frame.Width(), Frame.Height()};
-  const bool Same = !Whole_ && Target == LastTarget_ && LastW_ == Frame.Width() &&
-                    LastH_ == Frame.Height();
+  const bool Same =
+      !Whole_ && Target == LastTarget_ && LastW_ == Frame.Width() && LastH_ == Frame.Height();
   Whole_ = false;
   LastTarget_ = Target;
   LastW_ = Frame.Width();
@@ -66,7 +75,9 @@ std::vector<TRect> TSdlScreen::AreasToSend(const TBitmap& Frame, const std::vect
 bool TSdlScreen::PresentToSurface(const TBitmap& Frame, const std::vector<TRect>& Changed) {
   SDL_Surface* Target = SDL_GetWindowSurface(Window_);
   if (Target == nullptr) return false;
-  const bool SameLayout = Target->w == Frame.Width() && Target->h == Frame.Height() &&
+  // A screen not a multiple of the scale keeps a strip of less than S pixels unused.
+  const bool SameLayout = Target->w / Scale_ == Frame.Width() &&
+                          Target->h / Scale_ == Frame.Height() &&
                           (Target->format->format == SDL_PIXELFORMAT_RGB888 ||
                            Target->format->format == SDL_PIXELFORMAT_ARGB8888);
   if (!SameLayout) {
@@ -83,11 +94,11 @@ bool TSdlScreen::PresentToSurface(const TBitmap& Frame, const std::vector<TRect>
   const std::vector<TRect> Areas = AreasToSend(Frame, Changed, Target);
   if (Areas.empty()) return true;
   if (SDL_MUSTLOCK(Target)) SDL_LockSurface(Target);
-  for (const TRect& Area : Areas) CopyArea(Frame, Area, Target->pixels, Target->pitch);
+  for (const TRect& Area : Areas) CopyScaled(Frame, Area, Scale_, Target->pixels, Target->pitch);
   if (SDL_MUSTLOCK(Target)) SDL_UnlockSurface(Target);
   std::vector<SDL_Rect> Rects;
   Rects.reserve(Areas.size());
-  for (const TRect& Area : Areas) Rects.push_back(ToSdl(Area));
+  for (const TRect& Area : Areas) Rects.push_back(ToSdl(Area, Scale_));
   return SDL_UpdateWindowSurfaceRects(Window_, Rects.data(), int(Rects.size())) == 0;
 }
 
@@ -102,6 +113,8 @@ void TSdlScreen::PresentWithRenderer(const TBitmap& Frame, const std::vector<TRe
     TextureW_ = Frame.Width();
     TextureH_ = Frame.Height();
     if (Texture_ == nullptr) return;
+    // The renderer stretches the logical frame over the window: each pixel a block.
+    SDL_SetTextureScaleMode(Texture_, SDL_ScaleModeNearest);
   }
   // The texture keeps what it was given; the renderer redraws the window from it.
   for (const TRect& Area : AreasToSend(Frame, Changed, Texture_)) {
@@ -109,7 +122,10 @@ void TSdlScreen::PresentWithRenderer(const TBitmap& Frame, const std::vector<TRe
     SDL_UpdateTexture(Texture_, &R, Frame.ScanLine(Area.Top) + Area.Left,
                       Frame.Width() * int(sizeof(TPixel)));
   }
-  SDL_RenderCopy(Renderer_, Texture_, nullptr, nullptr);
+  // A screen not a multiple of the scale keeps a black strip of less than S pixels.
+  const SDL_Rect Shown = ToSdl(TRect{0, 0, Frame.Width(), Frame.Height()}, Scale_);
+  SDL_RenderClear(Renderer_);
+  SDL_RenderCopy(Renderer_, Texture_, nullptr, &Shown);
   SDL_RenderPresent(Renderer_);
 }
 

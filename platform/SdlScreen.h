@@ -1,7 +1,9 @@
 // The window and the way the composed frame reaches it: copied into the window's own
 // surface (shared memory on X11, no GPU needed), or, where the window has no such
 // surface, uploaded into a streaming texture of a renderer. Only the parts of the frame
-// that changed are copied and sent, unless the window needs all of it again.
+// that changed are copied and sent, unless the window needs all of it again. On a screen
+// of at least twice 1920 x 1080 each pixel of the frame is shown as an S x S block
+// (platform/Scale.h); the frame, and every position the program sees, is logical.
 #pragma once
 #include <string>
 #include <vector>
@@ -30,6 +32,9 @@ class TSdlScreen {
   // The window lost what it showed (exposed, resized): the next Present sends everything.
   void ShowWholeNext() { Whole_ = true; }
   SDL_Window* Window() const { return Window_; }
+  // A window coordinate (mouse) in logical pixels.
+  int ToLogical(int Coordinate) const { return Coordinate / Scale_; }
+  int Scale() const { return Scale_; }
 
  private:
   bool PresentToSurface(const TBitmap& Frame, const std::vector<TRect>& Changed);
@@ -39,6 +44,7 @@ class TSdlScreen {
                                  const void* Target);
 
   SDL_Window* Window_ = nullptr;
+  int Scale_ = 1;
   SDL_Renderer* Renderer_ = nullptr;
   SDL_Texture* Texture_ = nullptr;
   int TextureW_ = 0;

@@ -139,6 +139,33 @@ bool SavePng(const Image& Picture, const std::string& Path) {
   return bool(File);
 }
 
+Image Shrink(const Image& Picture, int S) {
+  if (S == 1) return Picture;
+  Image Out;
+  Out.Width = Picture.Width / S;
+  Out.Height = Picture.Height / S;
+  Out.Pixels.reserve(size_t(Out.Width) * size_t(Out.Height));
+  for (int Y = 0; Y < Out.Height; ++Y) {
+    for (int X = 0; X < Out.Width; ++X) Out.Pixels.push_back(Picture.At(X * S, Y * S));
+  }
+  return Out;
+}
+
+int MixedBlocks(const Image& Picture, int S) {
+  int Mixed = 0;
+  for (int By = 0; By + S <= Picture.Height; By += S) {
+    for (int Bx = 0; Bx + S <= Picture.Width; Bx += S) {
+      const uint32_t First = Picture.At(Bx, By);
+      bool Uniform = true;
+      for (int Y = By; Y < By + S && Uniform; ++Y) {
+        for (int X = Bx; X < Bx + S && Uniform; ++X) Uniform = Picture.At(X, Y) == First;
+      }
+      Mixed += Uniform ? 0 : 1;
+    }
+  }
+  return Mixed;
+}
+
 // ---------------------------------------------------------------------------
 // Child
 
@@ -277,10 +304,11 @@ void Session::StartServer() {
   if (Display_ == nullptr) throw std::runtime_error("cannot connect to Xvfb " + Name);
 }
 
-void Session::LaunchGame() {
-  const std::string Game = WV_E2E_GAME;
+void Session::LaunchGame() { LaunchProgram(WV_E2E_GAME); }
+
+void Session::LaunchProgram(const std::string& Path) {
   const std::string Dir = Options_.WorkDir.empty()
-                              ? std::filesystem::path(Game).parent_path().string()
+                              ? std::filesystem::path(WV_E2E_GAME).parent_path().string()
                               : Options_.WorkDir;
   std::vector<std::string> Env = {"SDL_AUDIODRIVER=" + Options_.AudioDriver,
                                   "SDL_DISKAUDIOFILE=" + TempDir_ + "/audio.raw",
@@ -291,8 +319,9 @@ void Session::LaunchGame() {
     std::erase_if(Env, [&](const std::string& E) { return E.rfind(Name, 0) == 0; });
     Env.push_back(Own);
   }
+  Game_.reset();
   LaunchedAt_ = Clock::now();
-  Game_ = std::make_unique<Child>(std::vector<std::string>{Game}, Env, Dir,
+  Game_ = std::make_unique<Child>(std::vector<std::string>{Path}, Env, Dir,
                                   TempDir_ + "/game.log");
 }
 
@@ -308,7 +337,7 @@ void Session::SignalGame(int Number) {
 std::string Session::GameStderr() const { return ReadFile(TempDir_ + "/game.log"); }
 
 void Session::MoveTo(int X, int Y) {
-  XTestFakeMotionEvent(Display_, DefaultScreen(Display_), X, Y, CurrentTime);
+  XTestFakeMotionEvent(Display_, DefaultScreen(Display_), X * Scale(), Y * Scale(), CurrentTime);
   XSync(Display_, False);
 }
 
@@ -332,6 +361,13 @@ void Session::Key(unsigned long Sym) {
 Image Session::Grab() const { return Grab(Box{0, 0, Width(), Height()}); }
 
 Image Session::Grab(const Box& Area) const {
+  const int S = Scale();
+  return Shrink(GrabPixels(Box{Area.X * S, Area.Y * S, Area.W * S, Area.H * S}), S);
+}
+
+Image Session::GrabScreen() const { return GrabPixels(Box{0, 0, Options_.Width, Options_.Height}); }
+
+Image Session::GrabPixels(const Box& Area) const {
   Image Out;
   XImage* Shot = XGetImage(Display_, DefaultRootWindow(Display_), Area.X, Area.Y,
                            unsigned(Area.W), unsigned(Area.H), AllPlanes, ZPixmap);
@@ -421,6 +457,8 @@ std::optional<bool> Session::SystemCursorVisible() const {
 std::vector<Session::Window> Session::NamedWindows() const {
   std::vector<Window> Found;
   CollectNamed(Display_, DefaultRootWindow(Display_), Found);
+  const int S = Scale();
+  for (Window& W : Found) W.Area = Box{W.Area.X / S, W.Area.Y / S, W.Area.W / S, W.Area.H / S};
   return Found;
 }
 

@@ -37,6 +37,12 @@ struct Image {
 
 bool SavePng(const Image& Picture, const std::string& Path);
 
+// The picture of S x S blocks shrunk to one pixel a block, each taken from its block's
+// top-left corner.
+Image Shrink(const Image& Picture, int S);
+// How many S x S blocks of Picture hold more than one colour.
+int MixedBlocks(const Image& Picture, int S);
+
 // A child in a process group of its own, killed with the group when it is dropped and
 // when the test process dies, so a crashed or timed-out test leaves nothing running.
 class Child {
@@ -50,6 +56,7 @@ class Child {
 
   bool Running();
   void Signal(int Number);
+  pid_t Pid() const { return Pid_; }
   // The exit code, or 128 + the signal; nothing when it is still running after Timeout.
   std::optional<int> WaitExit(Ms Timeout);
   void Stop();
@@ -60,13 +67,15 @@ class Child {
 };
 
 struct SessionOptions {
-  int Width = 1024;
+  int Width = 1024;  // of the X screen
   int Height = 768;
   std::string AudioDriver = "disk";
+  // The block size the game is expected to show each of its pixels at on this screen.
+  int Scale = 1;
   int Depth = 24;          // bits per pixel of the X screen
   bool Server = true;      // false: no X server; the game gets DISPLAY from Env or none
-  std::string WorkDir;     // the game's working directory; empty: beside the game
-  std::vector<std::string> Env;  // NAME=value, over the ones the session sets
+  std::string WorkDir = {};  // the game's working directory; empty: beside the game
+  std::vector<std::string> Env = {};  // NAME=value, over the ones the session sets
 };
 
 // A folder of a test's own, removed with it.
@@ -82,7 +91,9 @@ class Scratch {
   std::string Path_;
 };
 
-// One X server and, once launched, one game in it.
+// One X server and, once launched, one game in it. Positions and pictures are in the
+// game's logical pixels: the screen divided by the scale; a logical pixel is read from
+// the top-left corner of its block and the mouse is put there.
 class Session {
  public:
   explicit Session(const SessionOptions& Options);
@@ -90,15 +101,21 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  int Width() const { return Options_.Width; }
-  int Height() const { return Options_.Height; }
+  int Width() const { return Options_.Width / Options_.Scale; }
+  int Height() const { return Options_.Height / Options_.Scale; }
+  int Scale() const { return Options_.Scale; }
 
   void LaunchGame();
+  // Another program in the same place and environment as the game, in its stead.
+  void LaunchProgram(const std::string& Path);
   Clock::time_point LaunchedAt() const { return LaunchedAt_; }
   bool GameRunning() { return Game_ && Game_->Running(); }
   std::optional<int> WaitGameExit(Ms Timeout);
   void SignalGame(int Number);
+  // What the game wrote on its standard output and error.
   std::string GameStderr() const;
+  pid_t GamePid() const { return Game_ ? Game_->Pid() : -1; }
+  pid_t ServerPid() const { return Server_ ? Server_->Pid() : -1; }
 
   void MoveTo(int X, int Y);
   void Click(unsigned Button);
@@ -106,6 +123,8 @@ class Session {
 
   Image Grab() const;
   Image Grab(const Box& Area) const;
+  // The screen as it is, in screen pixels.
+  Image GrabScreen() const;
   // Grabs until Ready accepts a screenshot; the last one either way.
   Image GrabUntil(const std::function<bool(const Image&)>& Ready, Ms Timeout,
                   bool* Accepted = nullptr) const;
@@ -124,7 +143,7 @@ class Session {
 
   struct Window {
     std::string Title;  // WM_NAME or _NET_WM_NAME
-    Box Area;           // on the screen
+    Box Area;           // on the screen, in logical pixels
   };
   // The mapped windows that carry a name.
   std::vector<Window> NamedWindows() const;
@@ -136,6 +155,7 @@ class Session {
 
  private:
   void StartServer();
+  Image GrabPixels(const Box& Area) const;  // in screen pixels
 
   SessionOptions Options_;
   std::string TempDir_;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace e2e {
 
@@ -42,6 +45,57 @@ int Distance(uint32_t A, uint32_t B) {
 Box Layout::Letter(int I) const {
   const TitleOffset& T = kTitle[I];
   return {R / 2 + T.DX, B / 2 + T.DY - kBob, kLetterWidth, kLetterHeight + 2 * kBob};
+}
+
+// A bottom-up or top-down BMP of 24 bits a pixel; empty when it is anything else.
+Image LoadBmp(const std::string& Name) {
+  const auto Path = std::filesystem::path(WV_E2E_GAME).parent_path() / "MEDIA" / "GFX" / Name;
+  std::ifstream In(Path, std::ios::binary);
+  std::vector<unsigned char> Bytes((std::istreambuf_iterator<char>(In)),
+                                   std::istreambuf_iterator<char>());
+  Image Out;
+  if (Bytes.size() < 54 || Bytes[0] != 'B' || Bytes[28] != 24) return Out;
+  auto Word = [&](size_t At) {
+    return int32_t(Bytes[At] | Bytes[At + 1] << 8 | Bytes[At + 2] << 16 | Bytes[At + 3] << 24);
+  };
+  const int32_t Offset = Word(10), W = Word(18), H = Word(22);
+  const size_t Stride = (size_t(W) * 3 + 3) / 4 * 4;
+  if (Bytes.size() < size_t(Offset) + Stride * size_t(std::abs(H))) return Out;
+  Out.Width = W;
+  Out.Height = std::abs(H);
+  for (int Y = 0; Y < Out.Height; ++Y) {
+    const size_t Row = size_t(Offset) + Stride * size_t(H > 0 ? Out.Height - 1 - Y : Y);
+    for (int X = 0; X < W; ++X) {
+      const unsigned char* P = &Bytes[Row + size_t(X) * 3];
+      Out.Pixels.push_back(uint32_t(P[2]) << 16 | uint32_t(P[1]) << 8 | P[0]);
+    }
+  }
+  return Out;
+}
+
+double MatchSprite(const Image& Screen, const Image& Sprite, int X, int Y) {
+  int Opaque = 0, Equal = 0;
+  for (int Sy = 0; Sy < Sprite.Height; ++Sy) {
+    for (int Sx = 0; Sx < Sprite.Width; ++Sx) {
+      const uint32_t P = Sprite.At(Sx, Sy);
+      if (P == kKeyColour) continue;
+      ++Opaque;
+      if (X + Sx >= Screen.Width || Y + Sy >= Screen.Height) continue;
+      const uint32_t Q = Screen.At(X + Sx, Y + Sy);
+      Equal += std::abs(Red(Q) - Red(P)) <= 8 && std::abs(Green(Q) - Green(P)) <= 8 &&
+               std::abs(Blue(Q) - Blue(P)) <= 8;
+    }
+  }
+  return Opaque == 0 ? 0.0 : double(Equal) / Opaque;
+}
+
+int ShellsShown(const Image& Shot, const Layout& Where, const Image& Shell) {
+  int Count = 0;
+  for (int I = 0; I < 3; ++I) {
+    const Box S = Where.ShotIcon(I);
+    Count += MatchSprite(Shot, Shell, S.X, S.Y) > 0.9;
+  }
+  return Count;
 }
 
 int Red(uint32_t P) { return int((P >> 16) & 0xFF); }

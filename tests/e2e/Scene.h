@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "Harness.h"
@@ -39,6 +40,16 @@ class Layout {
   int R;
   int B;
 };
+
+// The key colour of every sheet: never shown.
+constexpr uint32_t kKeyColour = 0xFF00FF;
+
+// A 24-bit BMP of the game's generated media, MEDIA/GFX/Name beside the game.
+Image LoadBmp(const std::string& Name);
+// The share of a sprite's opaque pixels that the screen shows unchanged at (X, Y).
+double MatchSprite(const Image& Screen, const Image& Sprite, int X, int Y);
+// How many of the three shell icons the status bar shows; Shell is Balle.bmp.
+int ShellsShown(const Image& Shot, const Layout& Where, const Image& Shell);
 
 int Red(uint32_t P);
 int Green(uint32_t P);

@@ -1,6 +1,7 @@
 // The game played as a player would: the real binary in an Xvfb of its own, the mouse and
 // keyboard through XTest, the screen through screenshots and the sound through the audio
-// SDL's disk driver writes.
+// SDL's disk driver writes. On a screen of 3840 x 2160 every case plays in the game's
+// logical pixels, each shown as a 2 x 2 block.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -11,8 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <thread>
+#include <vector>
 
 #include "Harness.h"
 #include "Scene.h"
@@ -20,52 +21,8 @@
 namespace e2e {
 namespace {
 
-constexpr uint32_t kKeyColour = 0xFF00FF;
 constexpr unsigned kLeftButton = 1;
 constexpr unsigned kRightButton = 3;
-
-// A 24-bit bottom-up BMP from the game's generated media.
-Image LoadBmp(const std::string& Name) {
-  const auto Path = std::filesystem::path(WV_E2E_GAME).parent_path() / "MEDIA" / "GFX" / Name;
-  std::ifstream In(Path, std::ios::binary);
-  std::vector<unsigned char> Bytes((std::istreambuf_iterator<char>(In)),
-                                   std::istreambuf_iterator<char>());
-  Image Out;
-  if (Bytes.size() < 54 || Bytes[0] != 'B' || Bytes[28] != 24) return Out;
-  auto Word = [&](size_t At) {
-    return int32_t(Bytes[At] | Bytes[At + 1] << 8 | Bytes[At + 2] << 16 | Bytes[At + 3] << 24);
-  };
-  const int32_t Offset = Word(10), W = Word(18), H = Word(22);
-  const size_t Stride = (size_t(W) * 3 + 3) / 4 * 4;
-  if (Bytes.size() < size_t(Offset) + Stride * size_t(std::abs(H))) return Out;
-  Out.Width = W;
-  Out.Height = std::abs(H);
-  for (int Y = 0; Y < Out.Height; ++Y) {
-    const size_t Row = size_t(Offset) + Stride * size_t(H > 0 ? Out.Height - 1 - Y : Y);
-    for (int X = 0; X < W; ++X) {
-      const unsigned char* P = &Bytes[Row + size_t(X) * 3];
-      Out.Pixels.push_back(uint32_t(P[2]) << 16 | uint32_t(P[1]) << 8 | P[0]);
-    }
-  }
-  return Out;
-}
-
-// The share of a sprite's opaque pixels that the screen shows unchanged at (X, Y).
-double MatchSprite(const Image& Screen, const Image& Sprite, int X, int Y) {
-  int Opaque = 0, Equal = 0;
-  for (int Sy = 0; Sy < Sprite.Height; ++Sy) {
-    for (int Sx = 0; Sx < Sprite.Width; ++Sx) {
-      const uint32_t P = Sprite.At(Sx, Sy);
-      if (P == kKeyColour) continue;
-      ++Opaque;
-      if (X + Sx >= Screen.Width || Y + Sy >= Screen.Height) continue;
-      const uint32_t Q = Screen.At(X + Sx, Y + Sy);
-      Equal += std::abs(Red(Q) - Red(P)) <= 8 && std::abs(Green(Q) - Green(P)) <= 8 &&
-               std::abs(Blue(Q) - Blue(P)) <= 8;
-    }
-  }
-  return Opaque == 0 ? 0.0 : double(Equal) / Opaque;
-}
 
 // Frame F of a sheet of W x H frames, in the sheet's grid order.
 Image Frame(const Image& Sheet, int W, int H, int F) {
@@ -85,6 +42,7 @@ bool Black(uint32_t P) { return P == 0; }
 struct Screen {
   int Width;
   int Height;
+  int Scale = 1;  // each pixel of the game a Scale x Scale block on this screen
 };
 
 std::string SizeName(const Screen& S) {
@@ -96,13 +54,14 @@ void PrintTo(const Screen& S, std::ostream* Out) { *Out << SizeName(S); }
 class Play : public ::testing::TestWithParam<Screen> {
  protected:
   void Launch(const std::string& AudioDriver = "disk", const std::string& WorkDir = "") {
-    SessionOptions Options;
-    Options.Width = GetParam().Width;
-    Options.Height = GetParam().Height;
-    Options.AudioDriver = AudioDriver;
+    SessionOptions Options{GetParam().Width, GetParam().Height, AudioDriver, GetParam().Scale};
     Options.WorkDir = WorkDir;
+    LaunchOn(Options);
+  }
+  void LaunchOn(const SessionOptions& Options) {
+    Game.reset();
     Game = std::make_unique<Session>(Options);
-    Where = std::make_unique<Layout>(GetParam().Width, GetParam().Height);
+    Where = std::make_unique<Layout>(Game->Width(), Game->Height());
     Game->LaunchGame();
   }
 
@@ -136,14 +95,7 @@ class Play : public ::testing::TestWithParam<Screen> {
            MatchSprite(Shot, BarPicture, Bar.X, Bar.Y) > 0.6;
   }
 
-  int Shells(const Image& Shot) const {
-    int Count = 0;
-    for (int I = 0; I < 3; ++I) {
-      const Box S = Where->ShotIcon(I);
-      Count += MatchSprite(Shot, ShellPicture, S.X, S.Y) > 0.9;
-    }
-    return Count;
-  }
+  int Shells(const Image& Shot) const { return ShellsShown(Shot, *Where, ShellPicture); }
 
   Image WaitForMenu(Ms Timeout, bool* Seen) {
     return Game->GrabUntil([this](const Image& S) { return IsMenu(S); }, Timeout, Seen);
@@ -614,9 +566,59 @@ TEST_P(Play, RightButtonLaunchesTwoDucksPerWave) {
   EXPECT_GE(Moved, 2) << "the two objects in the sky do not both fly";
 }
 
+// Screens of at least twice 1920 x 1080 show the game at an integer scale.
+class LargeScreen : public Play {};
+
+// Every pixel is a block of one colour, and the blocks make the picture the same game
+// shows on a screen of the logical size, exactly, wherever that picture stands still.
+TEST_P(LargeScreen, MenuAndPlayfieldAreTheLogicalFrameScaledUp) {
+  const int S = GetParam().Scale;
+  LaunchOn(SessionOptions{GetParam().Width / S, GetParam().Height / S});
+  bool Menu = false;
+  const Image ReferenceMenu = WaitForMenu(Ms(10000), &Menu);
+  ASSERT_TRUE(Menu) << "no menu on the screen of the logical size";
+  const Image ReferenceField = StartGame(kLeftButton);
+
+  Launch();
+  ASSERT_EQ(Game->Width(), GetParam().Width / S);
+  const int R = Where->R, B = Where->B;
+  // Left of the title and the banner, between the corner ducks.
+  const std::vector<Box> StillInMenu = {Where->MenuBackdrop(), Box{0, 80, R / 2 - 500, B - 180}};
+  // Sky right of the round sign, the tree's crown, the ground and the score's end of the
+  // bar, all out of the dog's way.
+  const std::vector<Box> StillInField = {Box{R / 2 + 80, 0, R / 2 - 80, B - 300},
+                                         Where->TreeCrown(), Where->Ground(),
+                                         Box{R / 2 + 100, B - 95, 218, 95}};
+  auto Check = [&](const Image& Screen, const Image& Reference, const std::vector<Box>& Still,
+                   const char* Scene) {
+    ASSERT_EQ(Screen.Width, GetParam().Width);
+    EXPECT_EQ(MixedBlocks(Screen, S), 0) << Scene << ": blocks of more than one colour";
+    const Image Logical = Shrink(Screen, S);
+    for (const Box& Area : Still) {
+      EXPECT_TRUE(Same(Logical, Reference, Area))
+          << Scene << ": " << CountDifferent(Logical, Reference, Area, 0) << " pixels of ("
+          << Area.X << ", " << Area.Y << ", " << Area.W << " x " << Area.H
+          << ") differ from the logical size's";
+    }
+  };
+  WaitForMenu(Ms(10000), &Menu);
+  ASSERT_TRUE(Menu) << "no menu";
+  Last = Game->GrabScreen();
+  Check(Last, ReferenceMenu, StillInMenu, "menu");
+  const Image Field = StartGame(kLeftButton);
+  ASSERT_TRUE(IsPlayfield(Field));
+  Last = Game->GrabScreen();
+  Check(Last, ReferenceField, StillInField, "playfield");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, LargeScreen, ::testing::Values(Screen{3840, 2160, 2}),
+                         [](const ::testing::TestParamInfo<Screen>& Info) {
+                           return SizeName(Info.param);
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Screens, Play,
                          ::testing::Values(Screen{1024, 768}, Screen{1920, 1080},
-                                           Screen{2560, 1080}),
+                                           Screen{2560, 1080}, Screen{3840, 2160, 2}),
                          [](const ::testing::TestParamInfo<Screen>& Info) {
                            return SizeName(Info.param);
                          });
