@@ -511,8 +511,9 @@ TEST_P(Play, ABoxInPlayClosesWithAClickOnOkAndTheGameGoesOn) {
   Last = Game->Grab();
   ASSERT_TRUE(Box.has_value()) << "no box for the broken picture";
   EXPECT_FALSE(Game->PointerGrabbed()) << "the game keeps the pointer while the box is open";
-  // OK sits in the middle of the box's bottom row.
-  Game->MoveTo(Box->Area.X + Box->Area.W / 2, Box->Area.Y + Box->Area.H - 29);
+  // OK sits in the middle of the box's bottom row, 29 of the box's own pixels above its
+  // foot: the box is not scaled with the game.
+  Game->MoveTo(Box->Area.X + Box->Area.W / 2, Box->Area.Y + Box->Area.H - 29 / Game->Scale());
   Game->Click(kLeftButton);
   const auto Closed = Clock::now() + Ms(3000);
   while (Game->WaitForWindow(IsBox, Ms(0)) && Clock::now() < Closed) {}
