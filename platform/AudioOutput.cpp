@@ -43,6 +43,7 @@ void SelectOutput(TOutputKind Kind) {
 
 int OpenOutput() {
   if (Opened) return BASS_ERROR_ALREADY;
+  TheMixer().ResetOutput();
   switch (Selected) {
     case TOutputKind::Unavailable:
       return BASS_ERROR_DEVICE;
@@ -79,6 +80,10 @@ void RenderManual(size_t Frames, std::vector<int16_t>* Out) {
   std::vector<int16_t> Mixed(Frames * kChannels);
   TheMixer().Mix(Mixed.data(), Frames);
   if (Out) Out->insert(Out->end(), Mixed.begin(), Mixed.end());
+}
+
+size_t OutputDelayFrames() {
+  return TLimiter::kLookAheadFrames;
 }
 
 size_t OpenStreamCount() {

@@ -26,6 +26,9 @@ constexpr int kDeviceBufferFrames = 512;
 // have consumed them, and appends them to Out when it is given.
 void RenderManual(size_t Frames, std::vector<int16_t>* Out = nullptr);
 
+// The limiter's delay: every sound comes out this many frames after it was mixed.
+size_t OutputDelayFrames();
+
 // Streams currently open (not yet freed), for leak checks.
 size_t OpenStreamCount();
 

@@ -96,20 +96,38 @@ void TMixer::Mix(int16_t* Out, size_t Frames) {
   }
 }
 
+void TMixer::ResetOutput() {
+  std::lock_guard Lock(Mutex_);
+  Limiter_.Reset();
+  InputPeak_ = 0.0f;
+}
+
+TMixer::TLimiting TMixer::TakeLimiting() {
+  std::lock_guard Lock(Mutex_);
+  TLimiting Result{InputPeak_, Limiter_.TakeMinGain(), Limiter_.Gain()};
+  InputPeak_ = 0.0f;
+  return Result;
+}
+
 void TMixer::MixChunk(int16_t* Out, size_t Frames) {
-  int32_t* Sum = Sum_.data();
-  std::fill(Sum, Sum + Frames * 2, 0);
+  float* Sum = Sum_.data();
+  std::fill(Sum, Sum + Frames * 2, 0.0f);
   for (auto& [Handle, Stream] : Streams_)
     if (Stream.Playing) AddStream(Stream, Sum, Frames);
+  // Samples were added as they are (full scale 32768); one multiplication scales the sum.
+  const float Scale = Volume_ * kMasterGain / 32768.0f;
+  float Peak = InputPeak_;
   for (size_t I = 0; I < Frames * 2; ++I) {
-    const float Scaled = std::nearbyint(static_cast<float>(Sum[I]) * Volume_);
-    Out[I] = static_cast<int16_t>(std::clamp(Scaled, -32768.0f, 32767.0f));
+    Sum[I] *= Scale;
+    Peak = std::max(Peak, std::fabs(Sum[I]));
   }
+  InputPeak_ = Peak;
+  Limiter_.Process(Sum, Out, Frames);
 }
 
 // Adds the stream's next frames to Sum; a looping stream wraps to its start within
 // the same buffer, so the loop has no gap.
-void TMixer::AddStream(TStream& Stream, int32_t* Sum, size_t Frames) {
+void TMixer::AddStream(TStream& Stream, float* Sum, size_t Frames) {
   const int16_t* Samples = Stream.Sound->Samples.data();
   const size_t Length = Stream.Sound->Frames();
   const bool Loop = (Stream.Flags & BASS_SAMPLE_LOOP) != 0;
@@ -125,8 +143,8 @@ void TMixer::AddStream(TStream& Stream, int32_t* Sum, size_t Frames) {
     }
     const size_t Count = std::min(Frames - Done, Length - Stream.Position);
     const int16_t* From = Samples + Stream.Position * 2;
-    int32_t* To = Sum + Done * 2;
-    for (size_t I = 0; I < Count * 2; ++I) To[I] += From[I];
+    float* To = Sum + Done * 2;
+    for (size_t I = 0; I < Count * 2; ++I) To[I] += static_cast<float>(From[I]);
     Stream.Position += Count;
     Done += Count;
   }

@@ -17,6 +17,8 @@
 #include "TestMedia.h"
 #include "platform/AudioOutput.h"
 #include "platform/Bass.h"
+#include "platform/Limiter.h"
+#include "platform/Mixer.h"
 #include "platform/Mp3Decoder.h"
 
 namespace platform {
@@ -65,14 +67,38 @@ class TAudioTest : public testing::Test {
     return WriteMp3(Name, Tone(0.5, 44100, 2, Amplitude));
   }
   static audio::TSoundPtr Decoded(const std::string& Path) { return audio::LoadSound(Path).Sound; }
+  // The decoded sound as interleaved stereo samples.
+  static std::vector<int16_t> Samples(const std::string& Path) {
+    const audio::TSoundPtr Sound = Decoded(Path);
+    return {Sound->Samples.begin(), Sound->Samples.end()};
+  }
   static std::vector<int16_t> Render(size_t Frames) {
     std::vector<int16_t> Out;
     RenderManual(Frames, &Out);
     return Out;
   }
-  static bool Silent(const std::vector<int16_t>& Samples) {
-    return std::all_of(Samples.begin(), Samples.end(), [](int16_t S) { return S == 0; });
+  static bool Silent(const std::vector<int16_t>& Heard, size_t FromFrame = 0) {
+    return std::all_of(Heard.begin() + std::min(Heard.size(), 2 * FromFrame), Heard.end(),
+                       [](int16_t S) { return S == 0; });
   }
+  // Whether Heard, from frame At on, is Sound from frame From on, for Frames frames, as
+  // the mixer scales it: by the master gain and Volume, rounded once.
+  static ::testing::AssertionResult Carries(const std::vector<int16_t>& Heard, size_t At,
+                                            const std::vector<int16_t>& Sound, size_t From,
+                                            size_t Frames, float Volume = 1.0f) {
+    if (Heard.size() < 2 * (At + Frames) || Sound.size() < 2 * (From + Frames))
+      return ::testing::AssertionFailure() << "too short";
+    const float Gain = Volume * audio::TMixer::kMasterGain;
+    for (size_t I = 0; I < 2 * Frames; ++I) {
+      const float Expected = float(Sound[2 * From + I]) * Gain;
+      if (std::fabs(float(Heard[2 * At + I]) - Expected) > 1.0f)
+        return ::testing::AssertionFailure() << "sample " << I << ": heard " << Heard[2 * At + I]
+                                             << ", expected " << Expected;
+    }
+    return ::testing::AssertionSuccess();
+  }
+  // Every sound reaches the output this many frames after it is mixed.
+  const size_t Delay_ = audio::OutputDelayFrames();
 
   fs::path Dir_;
 };
@@ -97,39 +123,39 @@ TEST_F(TAudioTest, StreamPlaysForItsLengthThenReportsStopped) {
   }
   EXPECT_EQ(Ticks, static_cast<int>((Frames + kTickFrames - 1) / kTickFrames));
   EXPECT_NEAR(Ticks, 34, 1);
-  const auto& Sound = Decoded(Path)->Samples;
-  ASSERT_GE(Heard.size(), Sound.size());
-  EXPECT_TRUE(std::equal(Sound.begin(), Sound.end(), Heard.begin()));
-  EXPECT_TRUE(Silent({Heard.begin() + Sound.size(), Heard.end()}));
+  RenderManual(Delay_, &Heard);
+  EXPECT_TRUE(Silent({Heard.begin(), Heard.begin() + 2 * Delay_}));
+  EXPECT_TRUE(Carries(Heard, Delay_, Samples(Path), 0, Frames));
+  EXPECT_TRUE(Silent(Heard, Delay_ + Frames));
   EXPECT_TRUE(BASS_StreamFree(Stream));
 }
 
 TEST_F(TAudioTest, StopSilencesAndRestartPlaysFromTheBeginning) {
   const std::string Path = HalfSecondTone();
-  const auto& Sound = Decoded(Path)->Samples;
+  const std::vector<int16_t> Sound = Samples(Path);
   const HSTREAM Stream = BASS_StreamCreateFile(false, Path.c_str(), 0, 0, 0);
   ASSERT_TRUE(BASS_ChannelPlay(Stream, false));
   Render(5000);
 
   ASSERT_TRUE(BASS_ChannelStop(Stream));
   EXPECT_EQ(BASS_ChannelIsActive(Stream), BASS_ACTIVE_STOPPED);
-  EXPECT_TRUE(Silent(Render(kTickFrames)));
+  EXPECT_TRUE(Silent(Render(kTickFrames), Delay_));
 
   ASSERT_TRUE(BASS_ChannelPlay(Stream, true));
   EXPECT_EQ(BASS_ChannelIsActive(Stream), BASS_ACTIVE_PLAYING);
   const std::vector<int16_t> Restarted = Render(3000);
-  EXPECT_TRUE(std::equal(Restarted.begin(), Restarted.end(), Sound.begin()));
+  EXPECT_TRUE(Carries(Restarted, Delay_, Sound, 0, 3000 - Delay_));
 
   // Restarting while playing also goes back to the start.
   ASSERT_TRUE(BASS_ChannelPlay(Stream, true));
   const std::vector<int16_t> Again = Render(1000);
-  EXPECT_TRUE(std::equal(Again.begin(), Again.end(), Sound.begin()));
+  EXPECT_TRUE(Carries(Again, Delay_, Sound, 0, 1000 - Delay_));
   BASS_StreamFree(Stream);
 }
 
 TEST_F(TAudioTest, LoopingStreamWrapsWithoutAGap) {
   const std::string Path = HalfSecondTone();
-  const auto& Sound = Decoded(Path)->Samples;
+  const std::vector<int16_t> Sound = Samples(Path);
   const HSTREAM Stream = BASS_StreamCreateFile(false, Path.c_str(), 0, 0, 0);
   EXPECT_EQ(BASS_ChannelFlags(Stream, BASS_SAMPLE_LOOP, BASS_SAMPLE_LOOP), BASS_SAMPLE_LOOP);
   ASSERT_TRUE(BASS_ChannelPlay(Stream, true));
@@ -138,8 +164,9 @@ TEST_F(TAudioTest, LoopingStreamWrapsWithoutAGap) {
   const size_t Frames = Sound.size() / 2;
   while (Heard.size() < Sound.size() * 5 / 2) RenderManual(kTickFrames, &Heard);
   EXPECT_EQ(BASS_ChannelIsActive(Stream), BASS_ACTIVE_PLAYING);
-  for (size_t I = 0; I < Heard.size(); ++I)
-    ASSERT_EQ(Heard[I], Sound[I % Sound.size()]) << "frame " << I / 2 << " of " << Frames;
+  std::vector<int16_t> Thrice = Sound;
+  for (int Pass = 0; Pass < 2; ++Pass) Thrice.insert(Thrice.end(), Sound.begin(), Sound.end());
+  EXPECT_TRUE(Carries(Heard, Delay_, Thrice, 0, Heard.size() / 2 - Delay_));
 
   // Without the flag it plays to the end of the current pass and stops.
   EXPECT_EQ(BASS_ChannelFlags(Stream, 0, BASS_SAMPLE_LOOP), 0u);
@@ -254,40 +281,51 @@ TEST_F(TAudioTest, ForgedId3v2SizeAllocatesNothingLargeDeathTest) {
       testing::ExitedWithCode(0), "");
 }
 
-TEST_F(TAudioTest, LoudStreamsSaturateInsteadOfWrapping) {
+// Two loud tones in phase add up to 1.27 of full scale after the master gain: the limiter
+// holds the sum under its ceiling, shaped as it was, and lets go once they end.
+TEST_F(TAudioTest, LoudStreamsAreLimitedUnderFullScale) {
   const std::string Path = HalfSecondTone("loud.mp3", 0.9);
-  const auto& Sound = Decoded(Path)->Samples;
+  const std::vector<int16_t> Sound = Samples(Path);
   const HSTREAM A = BASS_StreamCreateFile(false, Path.c_str(), 0, 0, 0);
   const HSTREAM B = BASS_StreamCreateFile(false, Path.c_str(), 0, 0, 0);
   BASS_ChannelPlay(A, true);
   BASS_ChannelPlay(B, true);
-  const std::vector<int16_t> Mixed = Render(Sound.size() / 2);
-  int Clipped = 0;
-  for (size_t I = 0; I < Mixed.size(); ++I) {
-    const int Sum = 2 * Sound[I];
-    ASSERT_EQ(Mixed[I], std::clamp(Sum, -32768, 32767)) << "sample " << I;
-    Clipped += Sum > 32767 || Sum < -32768;
-  }
-  EXPECT_GT(Clipped, 1000);
+  const size_t Frames = Sound.size() / 2;
+  const std::vector<int16_t> Mixed = Render(Frames + Delay_);
+  const audio::TMixer::TLimiting Limiting = audio::TheMixer().TakeLimiting();
+  EXPECT_GT(Limiting.InputPeak, 1.2f);
+  EXPECT_LT(Limiting.MinGain, 0.75f);
+  const int Ceiling = int(audio::TLimiter::kCeiling * 32767.0f) + 1;
+  int Loudest = 0;
+  for (int16_t S : Mixed) Loudest = std::max(Loudest, std::abs(int(S)));
+  EXPECT_LE(Loudest, Ceiling);
+  EXPECT_GT(Loudest, Ceiling - 400);  // limited, not turned down
+  // The same shape: where the sum rises, the output rises (the gain changes slowly).
+  int Agree = 0;
+  for (size_t F = 4000; F < 20000; ++F)
+    Agree += (Mixed[2 * (F + Delay_)] > 0) == (Sound[2 * F] > 0);
+  EXPECT_GT(Agree, 15900);
+  // Once the tones have ended the gain goes back to 1 within 300 ms.
+  Render(size_t(0.3 * 44100));
+  EXPECT_EQ(audio::TheMixer().TakeLimiting().Gain, 1.0f);
   BASS_StreamFree(A);
   BASS_StreamFree(B);
 }
 
 TEST_F(TAudioTest, MasterVolumeScalesTheMix) {
   const std::string Path = HalfSecondTone();
-  const auto& Sound = Decoded(Path)->Samples;
   const HSTREAM Stream = BASS_StreamCreateFile(false, Path.c_str(), 0, 0, 0);
   ASSERT_TRUE(BASS_SetVolume(0.25f));
   BASS_ChannelPlay(Stream, true);
   const std::vector<int16_t> Quiet = Render(4000);
-  for (size_t I = 0; I < Quiet.size(); ++I) ASSERT_NEAR(Quiet[I], Sound[I] * 0.25, 1.0);
+  EXPECT_TRUE(Carries(Quiet, Delay_, Samples(Path), 0, 4000 - Delay_, 0.25f));
 
   for (float Bad : {-0.1f, 1.5f, NAN}) {
     EXPECT_FALSE(BASS_SetVolume(Bad));
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ILLPARAM);
   }
   ASSERT_TRUE(BASS_SetVolume(0.0f));
-  EXPECT_TRUE(Silent(Render(1000)));
+  EXPECT_TRUE(Silent(Render(1000), Delay_));
   BASS_StreamFree(Stream);
 }
 
