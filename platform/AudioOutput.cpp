@@ -100,3 +100,21 @@ std::optional<double> DecodedSeconds(const std::string& Path) {
 }
 
 }  // namespace platform::audio
+
+namespace platform::audio {
+
+std::optional<TDecodedPcm> DecodedPcm(const std::string& Path) {
+  const std::optional<std::string> Resolved = ResolveFile(Path);
+  if (!Resolved) return std::nullopt;
+  const TLoadResult Loaded = LoadSound(*Resolved);
+  if (!Loaded.Sound) return std::nullopt;
+  const TSound& Sound = *Loaded.Sound;
+  TDecodedPcm Pcm;
+  Pcm.Channels = Sound.SourceChannels == 1 ? 1 : 2;
+  const size_t Step = Pcm.Channels == 1 ? 2 : 1;  // a mono file is kept on both sides
+  for (size_t I = 0; I < Sound.Samples.size(); I += Step)
+    Pcm.Samples.push_back(float(Sound.Samples[I]) / 32768.0f);
+  return Pcm;
+}
+
+}  // namespace platform::audio

@@ -86,6 +86,8 @@ class TCollector {
     Channels_ = Channels;
   }
 
+  void SetSourceChannels(int Channels) { Sound_.SourceChannels = Channels; }
+
   // False once the sound has grown past the length limit.
   bool Add(const int16_t* Samples, size_t Count) {
     const size_t Frames = Count / static_cast<size_t>(Channels_);
@@ -156,6 +158,7 @@ TReadStep ReadAvailable(mpg123_handle* Handle, TCollector& Collector, bool& SawF
         return TReadStep::End;
       Collector.SetFormat(Rate, Channels);
       if (!SawFormat) {
+        Collector.SetSourceChannels(Channels);
         const off_t Length = mpg123_length(Handle);  // in frames at Rate, estimated
         if (Length > 0) Collector.Reserve(int64_t(Length) * kSampleRate / Rate, FileBytes);
       }

@@ -20,6 +20,8 @@ struct TSound {
   TSamples Samples;  // interleaved stereo at kSampleRate
   // The decoded length at the file's own rate, before resampling.
   double SourceSeconds = 0;
+  // The file's channels (of its first frame): a mono file plays on both sides.
+  int SourceChannels = 2;
   size_t Frames() const { return Samples.size() / 2; }
 };
 using TSoundPtr = std::shared_ptr<const TSound>;

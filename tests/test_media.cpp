@@ -1,7 +1,7 @@
 // The generated MEDIA tree, read back through the game's own loaders: every file the game
 // opens is there under its exact name, sheets hold their frames, sprites are keyed on
 // magenta without a blended fringe, and every sound decodes with a length the game's
-// pacing can live with.
+// pacing can live with and at the loudness its group has in the plan.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "Loudness.h"
 #include "platform/AudioOutput.h"
 #include "platform/Images.h"
+#include "tools/mediagen/LoudnessPlan.h"
 
 namespace {
 
@@ -176,6 +178,37 @@ TEST(MediaFiles, SoundsDecodeWithTheLengthTheGamePacesItselfBy) {
     ASSERT_TRUE(Seconds.has_value());
     EXPECT_GE(*Seconds, Case.MinSeconds);
     EXPECT_LE(*Seconds, Case.MaxSeconds);
+  }
+}
+
+// Measured as the game decodes them: loudness within the tolerance of the group's target,
+// true peak under the ceiling; and the order the plan promises between the groups.
+TEST(MediaFiles, SoundsMeetTheLoudnessPlan) {
+  using namespace mediagen;
+  for (const SoundCase& Case : kSounds) {
+    SCOPED_TRACE(Case.Name);
+    const TPlannedSound* Planned = PlannedSound(Case.Name);
+    ASSERT_NE(Planned, nullptr) << "not in the plan";
+    const std::optional<platform::audio::TDecodedPcm> Pcm =
+        platform::audio::DecodedPcm(Snd(Case.Name));
+    ASSERT_TRUE(Pcm.has_value());
+    const loudness::TMeasurement M =
+        loudness::Measure(Pcm->Samples, Pcm->Channels, platform::audio::kSampleRate);
+    EXPECT_NEAR(M.Lufs, TargetLufs(Planned->Group), kToleranceLu);
+    EXPECT_LT(M.TruePeakDb, kTruePeakCeilingDbtp);
+  }
+  EXPECT_LE(kTruePeakCeilingDbtp, -6.0);
+  const double Shot = TargetLufs(TGroup::Shot), Dog = TargetLufs(TGroup::Dog);
+  const double Wings = TargetLufs(TGroup::DuckFlight), Music = TargetLufs(TGroup::Music);
+  for (const TGroupTarget& Other : kGroupTargets) {
+    if (Other.Group == TGroup::Shot) continue;
+    EXPECT_GT(Shot, Other.Lufs) << Other.Name;
+  }
+  // Clearly under: more than the two files' tolerances together.
+  EXPECT_GT(std::min(Shot, Dog) - Wings, 2 * kToleranceLu);
+  for (const TGroupTarget& Effect : kGroupTargets) {
+    if (Effect.Group == TGroup::Music) continue;
+    EXPECT_LT(Music, Effect.Lufs) << Effect.Name;
   }
 }
 

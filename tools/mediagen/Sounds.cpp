@@ -1,15 +1,15 @@
-// The game's sound effects and tunes. Effects are normalised a little louder than the
-// music so that shots and quacks cut through the melodies. All melodies are our own.
+// The game's sound effects and tunes, each mastered to its group's loudness in the plan
+// (LoudnessPlan.h). All melodies are our own.
 #include <cmath>
 
+#include "Loudness.h"
+#include "LoudnessPlan.h"
+#include "Mp3.h"
 #include "Sounds.h"
 #include "Synth.h"
 
 namespace mediagen {
 namespace {
-
-constexpr double kEffectPeakDb = -1.5;
-constexpr double kMusicPeakDb = -6.0;
 
 // Runs Fill(T) for every sample of a sound Seconds long.
 template <class FillFn>
@@ -19,25 +19,67 @@ Wave Render(double Seconds, FillFn Fill) {
   return Out;
 }
 
-// Effects are saturated a little (Drive above zero) so they sound louder at the same peak.
-Wave Finish(Wave W, double PeakDb, double Drive = 0.0) {
+double Lufs(const Wave& W) {
+  return loudness::IntegratedLoudness(W.data(), W.size(), 1, kRate);
+}
+
+double TruePeakDb(const Wave& W) {
+  return loudness::TruePeakDb(W.data(), W.size(), 1);
+}
+
+double SamplePeakDb(const Wave& W) {
+  float Peak = 0;
+  for (float S : W) Peak = std::max(Peak, std::fabs(S));
+  return 20.0 * std::log10(double(Peak));
+}
+
+void ApplyGainDb(Wave& W, double Db) {
+  const float Gain = float(std::pow(10.0, Db / 20.0));
+  for (float& S : W) S *= Gain;
+}
+
+// Brings a sound to its group's loudness with its true peak under the generator's ceiling:
+// where the loudness asks for more than the peaks allow, the peaks are limited and the
+// sound raised again, until both hold. Drive above zero first saturates it a little, for
+// effects that should sound dense.
+Wave Master(Wave W, TGroup Group, double Drive = 0.0) {
   if (Drive > 0) SoftClip(W, Drive);
   FadeEdges(W);
-  Normalize(W, PeakDb);
+  const double Target = TargetLufs(Group);
+  for (int Pass = 0; Pass < 16; ++Pass) {
+    ApplyGainDb(W, Target - Lufs(W));
+    const double Peak = TruePeakDb(W);
+    if (Peak <= kGeneratorTruePeakDbtp) break;
+    // Limit the samples as far under the ceiling as the true peak stands over them.
+    const double Between = Peak - SamplePeakDb(W);
+    LimitPeaks(W, std::pow(10.0, (kGeneratorTruePeakDbtp - Between - 0.05) / 20.0));
+  }
+  ApplyGainDb(W, std::min(0.0, kGeneratorTruePeakDbtp - TruePeakDb(W)));
+  // The encoder moves loudness and peaks a little (its low-pass, its rounding): correct
+  // the sound by what its own MP3, decoded, measures.
+  for (int Pass = 0; Pass < 3; ++Pass) {
+    const Wave Heard = ThroughMp3(W);
+    const double Room = kTruePeakCeilingDbtp - 0.5 - TruePeakDb(Heard);
+    const double Db = std::min(Target - Lufs(Heard), Room);
+    if (std::fabs(Db) < 0.05) break;
+    ApplyGainDb(W, Db);
+  }
   return W;
 }
 
 // ---- effects ----
 
+// A shotgun's blast: a crack, a burst of noise whose brightness falls fast, and a low
+// thump under it; the body rings for a while, so that it sounds big at a moderate peak.
 Wave Shot() {
   Noise N(17);
   Biquad Body;
   double Phase = 0;
-  return Render(0.38, [&](double T) {
-    Body.LowPass(600 + 7000 * std::exp(-T * 25), 0.8);
-    const double Blast = Body.Process(N.Next()) * std::exp(-T * 14);
+  return Render(0.4, [&](double T) {
+    Body.LowPass(500 + 6500 * std::exp(-T * 20), 0.8);
+    const double Blast = Body.Process(N.Next()) * std::exp(-T * 8);
     Phase += (45 + 90 * std::exp(-T * 25)) / kRate;
-    const double Thump = std::sin(2 * M_PI * Phase) * std::exp(-T * 12);
+    const double Thump = std::sin(2 * M_PI * Phase) * std::exp(-T * 8);
     const double Crack = T < 0.004 ? N.Next() : 0.0;
     return Blast * 0.9 + Thump * 0.8 + Crack * 0.5;
   });
@@ -242,16 +284,16 @@ Wave Intro() {
 }  // namespace
 
 std::vector<Sound> MakeSounds() {
-  return {{"tir.mp3", Finish(Shot(), kEffectPeakDb, 2.5)},
-          {"CanardVole.mp3", Finish(DuckFlies(), kEffectPeakDb, 2.0)},
-          {"CanardTombe.mp3", Finish(DuckFalls(), kEffectPeakDb - 6, 1.0)},
-          {"CanardSol.mp3", Finish(DuckLands(), kEffectPeakDb, 2.0)},
-          {"chienMarche.mp3", Finish(DogWalks(), kMusicPeakDb)},
-          {"chienSaute.mp3", Finish(DogJumps(), kEffectPeakDb - 3, 1.5)},
-          {"ChienRamasse.mp3", Finish(DogShowsCatch(), kMusicPeakDb)},
-          {"ChienCry.mp3", Finish(DogLaughs(), kEffectPeakDb, 2.0)},
-          {"intro.mp3", Finish(Intro(), kMusicPeakDb)},
-          {"gameover.mp3", Finish(GameOver(), kMusicPeakDb)}};
+  return {{"tir.mp3", Master(Shot(), TGroup::Shot, 4.0)},
+          {"CanardVole.mp3", Master(DuckFlies(), TGroup::DuckFlight, 2.0)},
+          {"CanardTombe.mp3", Master(DuckFalls(), TGroup::DuckFlight, 1.0)},
+          {"CanardSol.mp3", Master(DuckLands(), TGroup::Landing, 2.0)},
+          {"chienMarche.mp3", Master(DogWalks(), TGroup::Dog)},
+          {"chienSaute.mp3", Master(DogJumps(), TGroup::Dog, 1.5)},
+          {"ChienRamasse.mp3", Master(DogShowsCatch(), TGroup::Dog)},
+          {"ChienCry.mp3", Master(DogLaughs(), TGroup::Dog, 2.0)},
+          {"intro.mp3", Master(Intro(), TGroup::Music)},
+          {"gameover.mp3", Master(GameOver(), TGroup::Music)}};
 }
 
 }  // namespace mediagen
