@@ -4,6 +4,7 @@
 // pacing can live with and at the loudness its group has in the plan.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -60,10 +61,11 @@ struct SoundCase {
   double MaxSeconds;
 };
 
+// The menu plays its tune once, for as long as the player stays: it lasts minutes.
 const SoundCase kSounds[] = {
     {"tir.mp3", 0.3, 0.5},          {"CanardVole.mp3", 0.6, 1.2}, {"CanardTombe.mp3", 0.8, 1.2},
     {"CanardSol.mp3", 0.2, 0.5},    {"chienMarche.mp3", 4, 6},    {"chienSaute.mp3", 0.8, 1.2},
-    {"ChienRamasse.mp3", 1.5, 2.5}, {"ChienCry.mp3", 1.5, 2.5},   {"intro.mp3", 20, 40},
+    {"ChienRamasse.mp3", 1.5, 2.5}, {"ChienCry.mp3", 1.5, 2.5},   {"intro.mp3", 120, 200},
     {"gameover.mp3", 3, 6},
 };
 
@@ -210,6 +212,26 @@ TEST(MediaFiles, SoundsMeetTheLoudnessPlan) {
     if (Effect.Group == TGroup::Music) continue;
     EXPECT_LT(Music, Effect.Lufs) << Effect.Name;
   }
+}
+
+// The menu tune ends on a chord that rings out: loud in its last seconds, fading to
+// silence, not cut off.
+TEST(MediaFiles, MenuTuneEndsOnARingingChord) {
+  const std::optional<platform::audio::TDecodedPcm> Pcm = platform::audio::DecodedPcm(Snd("intro.mp3"));
+  ASSERT_TRUE(Pcm.has_value());
+  const std::vector<float>& S = Pcm->Samples;
+  const size_t Rate = platform::audio::kSampleRate, Step = size_t(Pcm->Channels);
+  auto RmsDb = [&](double FromEnd, double Seconds) {
+    const size_t Start = S.size() - size_t(FromEnd * Rate) * Step;
+    const size_t Count = size_t(Seconds * Rate) * Step;
+    double Sum = 0;
+    for (size_t I = Start; I < Start + Count; ++I) Sum += double(S[I]) * S[I];
+    return 10 * std::log10(Sum / double(Count) + 1e-20);
+  };
+  const double Chord = RmsDb(3.0, 0.5), Tail = RmsDb(0.8, 0.3), End = RmsDb(0.1, 0.1);
+  EXPECT_GT(Chord, -30.0);
+  EXPECT_LT(Tail, Chord - 10.0);
+  EXPECT_LT(End, -60.0);
 }
 
 }  // namespace
