@@ -77,6 +77,7 @@ bool OutputIsOpen() {
 
 void RenderManual(size_t Frames, std::vector<int16_t>* Out) {
   if (Opened != TOutputKind::Manual || Frames == 0) return;
+  TheMixer().DecodeAhead(Frames);
   std::vector<int16_t> Mixed(Frames * kChannels);
   TheMixer().Mix(Mixed.data(), Frames);
   if (Out) Out->insert(Out->end(), Mixed.begin(), Mixed.end());
@@ -96,7 +97,8 @@ std::optional<double> DecodedSeconds(const std::string& Path) {
   if (!Resolved) return std::nullopt;
   const TLoadResult Loaded = LoadSound(*Resolved);
   if (!Loaded.Sound) return std::nullopt;
-  return Loaded.Sound->SourceSeconds;
+  Loaded.Sound->DecodeAll();
+  return Loaded.Sound->SourceSeconds();
 }
 
 }  // namespace platform::audio
@@ -108,12 +110,19 @@ std::optional<TDecodedPcm> DecodedPcm(const std::string& Path) {
   if (!Resolved) return std::nullopt;
   const TLoadResult Loaded = LoadSound(*Resolved);
   if (!Loaded.Sound) return std::nullopt;
-  const TSound& Sound = *Loaded.Sound;
+  TSound& Sound = *Loaded.Sound;
+  Sound.DecodeAll();
   TDecodedPcm Pcm;
-  Pcm.Channels = Sound.SourceChannels == 1 ? 1 : 2;
-  const size_t Step = Pcm.Channels == 1 ? 2 : 1;  // a mono file is kept on both sides
-  for (size_t I = 0; I < Sound.Samples.size(); I += Step)
-    Pcm.Samples.push_back(float(Sound.Samples[I]) / 32768.0f);
+  Pcm.Channels = Sound.Channels();
+  const size_t Frames = Sound.ReadyFrames();
+  Pcm.Samples.reserve(Frames * size_t(Pcm.Channels));
+  for (size_t At = 0; At < Frames;) {
+    size_t Run = 0;
+    const int16_t* From = Sound.FramesAt(At, Frames, Run);
+    for (size_t I = 0; I < Run * size_t(Pcm.Channels); ++I)
+      Pcm.Samples.push_back(float(From[I]) / 32768.0f);
+    At += Run;
+  }
   return Pcm;
 }
 

@@ -38,6 +38,10 @@ class TMixer {
 
   // Writes the next Frames stereo frames of the mix (audio thread).
   void Mix(int16_t* Out, size_t Frames);
+  // Decodes what the playing streams need for the next Frames frames, here and now: for
+  // an output whose clock is the caller's, which must not depend on the background
+  // decoder's pace (not on the audio thread).
+  void DecodeAhead(size_t Frames);
   // Starts the output afresh: nothing of the limiter's delay line is left.
   void ResetOutput();
 

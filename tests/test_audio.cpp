@@ -67,10 +67,22 @@ class TAudioTest : public testing::Test {
     return WriteMp3(Name, Tone(0.5, 44100, 2, Amplitude));
   }
   static audio::TSoundPtr Decoded(const std::string& Path) { return audio::LoadSound(Path).Sound; }
-  // The decoded sound as interleaved stereo samples.
+  // The decoded sound, whole, as interleaved stereo samples (a mono one on both sides).
   static std::vector<int16_t> Samples(const std::string& Path) {
     const audio::TSoundPtr Sound = Decoded(Path);
-    return {Sound->Samples.begin(), Sound->Samples.end()};
+    Sound->DecodeAll();
+    std::vector<int16_t> Out;
+    const size_t Frames = Sound->ReadyFrames();
+    for (size_t At = 0; At < Frames;) {
+      size_t Run = 0;
+      const int16_t* From = Sound->FramesAt(At, Frames, Run);
+      for (size_t F = 0; F < Run; ++F) {
+        Out.push_back(From[F * size_t(Sound->Channels())]);
+        Out.push_back(From[F * size_t(Sound->Channels()) + size_t(Sound->Channels()) - 1]);
+      }
+      At += Run;
+    }
+    return Out;
   }
   static std::vector<int16_t> Render(size_t Frames) {
     std::vector<int16_t> Out;
@@ -108,7 +120,7 @@ TEST_F(TAudioTest, StreamPlaysForItsLengthThenReportsStopped) {
   const HSTREAM Stream = BASS_StreamCreateFile(false, Path.c_str(), 0, 0, 0);
   ASSERT_NE(Stream, 0u);
   EXPECT_EQ(BASS_ErrorGetCode(), BASS_OK);
-  const size_t Frames = Decoded(Path)->Frames();
+  const size_t Frames = Samples(Path).size() / 2;
   EXPECT_NEAR(Frames, 22050, 10);  // the LAME tag trims encoder delay and padding
 
   EXPECT_EQ(BASS_ChannelIsActive(Stream), BASS_ACTIVE_STOPPED);  // never started
@@ -414,23 +426,117 @@ TEST_F(TAudioTest, ReopeningAFileReusesItsDecodedSound) {
   WriteMp3("tone.mp3", Tone(0.3, 44100, 2, 0.5));
   const HSTREAM Changed = BASS_StreamCreateFile(false, Path.c_str(), 0, 0, 0);
   EXPECT_EQ(audio::DecodeCount(), Before + 2);
-  EXPECT_NEAR(Decoded(Path)->Frames(), 0.3 * 44100, 10);
+  EXPECT_NEAR(Samples(Path).size() / 2, 0.3 * 44100, 10);
   BASS_StreamFree(Changed);
 }
 
-TEST_F(TAudioTest, MonoAtAnotherRateBecomesStereoAt44100) {
+// Each file's outcome is remembered while the file stays the same: a file that cannot be
+// played (not an MP3, or too long) costs one attempt however often it is opened, and is
+// looked at again once it changes.
+TEST_F(TAudioTest, FailuresAreRememberedUntilTheFileChanges) {
+  const std::vector<uint8_t> Piece =
+      EncodeMp3(Tone(1.0, 8000, 1, 0.5), {.Rate = 8000, .Channels = 1, .GaplessTag = false});
+  std::vector<uint8_t> TooLong;
+  while (TooLong.size() < Piece.size() * 11 * 60) TooLong.insert(TooLong.end(), Piece.begin(), Piece.end());
+  const std::vector<TBadFile> Cases = {
+      {"wave.mp3", WavHeaderAndSilence(), BASS_ERROR_FILEFORM},
+      {"random.mp3", RandomBytes(20000), BASS_ERROR_FILEFORM},
+      {"long.mp3", TooLong, BASS_ERROR_FILEFORM},
+  };
+  for (const TBadFile& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    const std::string Path = WriteFile(Case.Name, Case.Bytes.data(), Case.Bytes.size());
+    const size_t Before = audio::DecodeCount();
+    for (int Open = 0; Open < 50; ++Open) {
+      ASSERT_EQ(BASS_StreamCreateFile(false, Path.c_str(), 0, 0, 0), 0u);
+      ASSERT_EQ(BASS_ErrorGetCode(), Case.Error);
+    }
+    EXPECT_EQ(audio::DecodeCount(), Before + 1);
+
+    // Now a sound under the same name: opened, and then remembered in turn.
+    WriteMp3(Case.Name, Tone(0.2, 44100, 2, 0.5));
+    const HSTREAM Stream = BASS_StreamCreateFile(false, Path.c_str(), 0, 0, 0);
+    EXPECT_NE(Stream, 0u);
+    BASS_StreamFree(BASS_StreamCreateFile(false, Path.c_str(), 0, 0, 0));
+    EXPECT_EQ(audio::DecodeCount(), Before + 2);
+    BASS_StreamFree(Stream);
+  }
+}
+
+// A tune longer than a few seconds is decoded only in part when opened; the rest comes
+// as it plays, and what is heard is the whole file, as a decoding in one go gives it.
+TEST_F(TAudioTest, LongSoundsAreDecodedWhileTheyPlay) {
+  const std::vector<uint8_t> Bytes = EncodeMp3(Tone(12.0, 22050, 1, 0.5, 330), {.Rate = 22050, .Channels = 1});
+  const std::string Path = WriteFile("tune.mp3", Bytes.data(), Bytes.size());
+  const audio::TLoadResult Whole = audio::DecodeMp3(Bytes.data(), Bytes.size());
+  ASSERT_TRUE(Whole.Sound);
+  ASSERT_TRUE(Whole.Sound->Complete());
+  const size_t Frames = Whole.Sound->ReadyFrames();
+  EXPECT_NEAR(Frames, 12 * 44100, 50);
+
+  const HSTREAM Stream = BASS_StreamCreateFile(false, Path.c_str(), 0, 0, 0);
+  ASSERT_NE(Stream, 0u);
+  const audio::TSoundPtr Opened = Decoded(Path);
+  EXPECT_LT(Opened->ReadyFrames(), Frames / 2) << "decoded whole before playing";
+  ASSERT_TRUE(BASS_ChannelPlay(Stream, true));
+  std::vector<int16_t> Heard;
+  int Ticks = 0;
+  while (BASS_ChannelIsActive(Stream) == BASS_ACTIVE_PLAYING && Ticks < 2000) {
+    RenderManual(kTickFrames, &Heard);
+    ++Ticks;
+  }
+  EXPECT_EQ(size_t(Ticks), (Frames + kTickFrames - 1) / kTickFrames);
+  EXPECT_TRUE(Opened->Complete());
+  RenderManual(Delay_, &Heard);
+  std::vector<int16_t> Expected;
+  for (size_t At = 0; At < Frames;) {
+    size_t Run = 0;
+    const int16_t* From = Whole.Sound->FramesAt(At, Frames, Run);
+    for (size_t F = 0; F < Run; ++F) Expected.insert(Expected.end(), 2, From[F]);
+    At += Run;
+  }
+  EXPECT_TRUE(Carries(Heard, Delay_, Expected, 0, Frames));
+  EXPECT_TRUE(Silent(Heard, Delay_ + Frames));
+  BASS_StreamFree(Stream);
+}
+
+// Opened and left alone, a long sound is decoded by the background a few seconds ahead
+// of its start, and no further: nothing plays it.
+TEST_F(TAudioTest, BackgroundDecodingKeepsAFewSecondsAheadOfTheStreams) {
+  const std::vector<uint8_t> Bytes = EncodeMp3(Tone(20.0, 8000, 1, 0.5, 330), {.Rate = 8000, .Channels = 1});
+  const std::string Path = WriteFile("ahead.mp3", Bytes.data(), Bytes.size());
+  const HSTREAM Stream = BASS_StreamCreateFile(false, Path.c_str(), 0, 0, 0);
+  ASSERT_NE(Stream, 0u);
+  const audio::TSoundPtr Sound = Decoded(Path);
+  for (int I = 0; I < 500 && Sound->ReadyFrames() < 5 * 44100; ++I)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_GE(Sound->ReadyFrames(), 5 * 44100);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_FALSE(Sound->Complete());
+  EXPECT_LT(Sound->ReadyFrames(), 7 * 44100);
+  BASS_StreamFree(Stream);
+}
+
+TEST_F(TAudioTest, MonoAtAnotherRatePlaysOnBothSidesAt44100) {
   const std::string Path =
       WriteMp3("mono.mp3", Tone(0.5, 22050, 1, 0.5, 220), {.Rate = 22050, .Channels = 1});
   const audio::TSoundPtr Sound = Decoded(Path);
   ASSERT_TRUE(Sound);
-  EXPECT_NEAR(Sound->Frames(), 22050, 30);
-  for (size_t F = 0; F < Sound->Frames(); ++F)
-    ASSERT_EQ(Sound->Samples[2 * F], Sound->Samples[2 * F + 1]);
+  EXPECT_EQ(Sound->Channels(), 1);  // kept mono: the mixer plays it on both sides
+  const std::vector<int16_t> Stereo = Samples(Path);
+  EXPECT_NEAR(Stereo.size() / 2, 22050, 30);
   // The 220 Hz tone stays at 220 Hz: count rising zero crossings over the middle.
   int Crossings = 0;
   for (size_t F = 4410; F + 1 < 4410 + 22050 / 2; ++F)
-    Crossings += Sound->Samples[2 * F] < 0 && Sound->Samples[2 * F + 2] >= 0;
+    Crossings += Stereo[2 * F] < 0 && Stereo[2 * F + 2] >= 0;
   EXPECT_NEAR(Crossings, 55, 1);
+  // Heard on both sides alike.
+  const HSTREAM Stream = BASS_StreamCreateFile(false, Path.c_str(), 0, 0, 0);
+  BASS_ChannelPlay(Stream, true);
+  const std::vector<int16_t> Heard = Render(8000);
+  for (size_t F = Delay_; F < 8000; ++F) ASSERT_EQ(Heard[2 * F], Heard[2 * F + 1]);
+  EXPECT_TRUE(Carries(Heard, Delay_, Stereo, 0, 8000 - Delay_));
+  BASS_StreamFree(Stream);
 
   const std::optional<double> Seconds = audio::DecodedSeconds(Path);
   ASSERT_TRUE(Seconds);
