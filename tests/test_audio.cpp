@@ -612,3 +612,105 @@ TEST(AudioSdlTest, StreamsChurnWhileTheDeviceMixes) {
 
 }  // namespace
 }  // namespace platform
+
+namespace platform {
+namespace {
+
+// The game's own sounds through the real mixer, on the manual output.
+class TGameMixTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists("MEDIA/SND/tir.mp3")) GTEST_SKIP() << "no generated MEDIA here";
+    audio::SelectOutput(audio::TOutputKind::Manual);
+    ASSERT_TRUE(BASS_Init(-1, 44100, 0, nullptr, nullptr));
+    ASSERT_TRUE(BASS_SetVolume(1.0f));
+  }
+  void TearDown() override {
+    for (HSTREAM Stream : Streams_) BASS_StreamFree(Stream);
+    BASS_Free();
+    audio::SelectOutput(audio::TOutputKind::Sdl);
+  }
+  HSTREAM Start(const char* Name) {
+    const std::string Path = std::string("MEDIA/SND/") + Name;
+    const HSTREAM Stream = BASS_StreamCreateFile(false, Path.c_str(), 0, 0, 0);
+    EXPECT_NE(Stream, 0u) << Name;
+    BASS_ChannelPlay(Stream, true);
+    Streams_.push_back(Stream);
+    return Stream;
+  }
+  std::vector<HSTREAM> Streams_;
+};
+
+constexpr size_t kSliceFrames = 220;  // 5 ms
+constexpr double kSliceSeconds = double(kSliceFrames) / 44100;
+
+int FullScaleSamples(const std::vector<int16_t>& Samples) {
+  return int(std::count_if(Samples.begin(), Samples.end(),
+                           [](int16_t S) { return S == 32767 || S == -32768; }));
+}
+
+// One sound alone never reaches the limiter: it passes without any change of gain.
+TEST_F(TGameMixTest, EverySoundAlonePassesTheLimiterUntouched) {
+  for (const char* Name : {"tir.mp3", "CanardVole.mp3", "CanardTombe.mp3", "CanardSol.mp3",
+                           "chienMarche.mp3", "chienSaute.mp3", "ChienRamasse.mp3",
+                           "ChienCry.mp3", "intro.mp3", "gameover.mp3"}) {
+    SCOPED_TRACE(Name);
+    const HSTREAM Stream = Start(Name);
+    audio::TheMixer().TakeLimiting();
+    for (int Slice = 0; Slice < 40 * 200 && BASS_ChannelIsActive(Stream) == BASS_ACTIVE_PLAYING;
+         ++Slice)
+      RenderManual(kSliceFrames);
+    const audio::TMixer::TLimiting Limiting = audio::TheMixer().TakeLimiting();
+    EXPECT_LT(Limiting.InputPeak, audio::TLimiter::kCeiling);
+    EXPECT_EQ(Limiting.MinGain, 1.0f);
+  }
+}
+
+// The most the game plays at once: two ducks' wing beats, a tune and the dog, three
+// shots within 300 ms, both ducks falling and landing. No sample reaches full scale, and
+// the limiter lets go within 300 ms of the last peak it had to hold.
+TEST_F(TGameMixTest, TheBusiestMomentNeverReachesFullScale) {
+  struct TCue {
+    double At;
+    const char* Name;
+  };
+  const std::vector<TCue> Cues = {
+      {0.0, "intro.mp3"},       {0.0, "ChienRamasse.mp3"}, {0.0, "CanardVole.mp3"},
+      {0.05, "CanardVole.mp3"}, {0.5, "tir.mp3"},          {0.65, "tir.mp3"},
+      {0.8, "tir.mp3"},         {0.6, "CanardTombe.mp3"},  {0.85, "CanardTombe.mp3"},
+      {1.5, "CanardSol.mp3"},   {1.55, "CanardSol.mp3"},   {1.6, "chienSaute.mp3"},
+  };
+  std::vector<bool> Started(Cues.size(), false);
+  std::vector<int16_t> Heard;
+  double LastPeak = -1, Quietest = 1;
+  std::vector<double> GainAt;
+  for (int Slice = 0; Slice < int(4.0 / kSliceSeconds); ++Slice) {
+    const double Now = Slice * kSliceSeconds;
+    for (size_t I = 0; I < Cues.size(); ++I)
+      if (!Started[I] && Cues[I].At <= Now) {
+        Start(Cues[I].Name);
+        Started[I] = true;
+      }
+    // The wing beats start again whenever they end, as a flying duck's turns do.
+    for (size_t I = 2; I < 4; ++I)
+      if (BASS_ChannelIsActive(Streams_[I]) == BASS_ACTIVE_STOPPED)
+        BASS_ChannelPlay(Streams_[I], true);
+    RenderManual(kSliceFrames, &Heard);
+    const audio::TMixer::TLimiting Limiting = audio::TheMixer().TakeLimiting();
+    if (Limiting.InputPeak > audio::TLimiter::kCeiling) LastPeak = Now;
+    Quietest = std::min(Quietest, double(Limiting.MinGain));
+    if (LastPeak >= 0 && Now - LastPeak > 0.3) {
+      EXPECT_EQ(Limiting.MinGain, 1.0f) << "still limiting " << Now - LastPeak << " s after the peak";
+    }
+  }
+  RecordProperty("limiter_last_peak_s", std::to_string(LastPeak));
+  RecordProperty("limiter_min_gain_db", std::to_string(20 * std::log10(Quietest)));
+  EXPECT_EQ(FullScaleSamples(Heard), 0);
+  int Loudest = 0;
+  for (int16_t S : Heard) Loudest = std::max(Loudest, std::abs(int(S)));
+  EXPECT_LE(Loudest, int(audio::TLimiter::kCeiling * 32767) + 1);
+  EXPECT_GT(Loudest, 8000) << "the mix is heard";
+}
+
+}  // namespace
+}  // namespace platform
