@@ -266,8 +266,8 @@ TEST_F(TAudioTest, SoundsOverTenMinutesAreRefused) {
   const std::optional<double> PieceSeconds = audio::DecodedSeconds(PiecePath);
   ASSERT_TRUE(PieceSeconds);
   std::vector<uint8_t> Long;
-  while (Long.size() / Piece.size() * *PieceSeconds < 10 * 60 + 20)
-    Long.insert(Long.end(), Piece.begin(), Piece.end());
+  const int Pieces = int(std::ceil((10 * 60 + 20) / *PieceSeconds));
+  for (int I = 0; I < Pieces; ++I) Long.insert(Long.end(), Piece.begin(), Piece.end());
   const std::string Path = WriteFile("long.mp3", Long.data(), Long.size());
   EXPECT_EQ(BASS_StreamCreateFile(false, Path.c_str(), 0, 0, 0), 0u);
   EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEFORM);
@@ -412,6 +412,7 @@ TEST_F(TAudioTest, ReopeningAFileReusesItsDecodedSound) {
   const std::string Path = HalfSecondTone();
   const size_t Before = audio::DecodeCount();
   std::vector<HSTREAM> Streams;
+  Streams.reserve(20);
   for (int I = 0; I < 20; ++I)
     Streams.push_back(BASS_StreamCreateFile(false, Path.c_str(), 0, 0, 0));
   EXPECT_EQ(audio::DecodeCount(), Before + 1);
@@ -426,7 +427,7 @@ TEST_F(TAudioTest, ReopeningAFileReusesItsDecodedSound) {
   WriteMp3("tone.mp3", Tone(0.3, 44100, 2, 0.5));
   const HSTREAM Changed = BASS_StreamCreateFile(false, Path.c_str(), 0, 0, 0);
   EXPECT_EQ(audio::DecodeCount(), Before + 2);
-  EXPECT_NEAR(Samples(Path).size() / 2, 0.3 * 44100, 10);
+  EXPECT_NEAR(double(Samples(Path).size()) / 2, 0.3 * 44100, 10);
   BASS_StreamFree(Changed);
 }
 
@@ -524,7 +525,7 @@ TEST_F(TAudioTest, MonoAtAnotherRatePlaysOnBothSidesAt44100) {
   ASSERT_TRUE(Sound);
   EXPECT_EQ(Sound->Channels(), 1);  // kept mono: the mixer plays it on both sides
   const std::vector<int16_t> Stereo = Samples(Path);
-  EXPECT_NEAR(Stereo.size() / 2, 22050, 30);
+  EXPECT_NEAR(double(Stereo.size()) / 2, 22050, 30);
   // The 220 Hz tone stays at 220 Hz: count rising zero crossings over the middle.
   int Crossings = 0;
   for (size_t F = 4410; F + 1 < 4410 + 22050 / 2; ++F)

@@ -89,9 +89,9 @@ TEST(Loudness, MonoMeasuresOneChannelAndShortSoundsOneBlock) {
 TEST(Loudness, TruePeakFindsTheCrestsBetweenSamples) {
   // A tone at a quarter of the rate, 45 degrees off: every sample sits at 0.707 of the
   // crest (-3 dB), the crests fall halfway between samples.
-  std::vector<float> Quarter;
-  for (int I = 0; I < 4800; ++I)
-    Quarter.push_back(float(0.5 * std::sin(M_PI / 2 * I + M_PI / 4)));
+  std::vector<float> Quarter(4800);
+  for (size_t I = 0; I < Quarter.size(); ++I)
+    Quarter[I] = float(0.5 * std::sin(M_PI / 2 * double(I) + M_PI / 4));
   // Tech 3341 allows a 4x meter +0.2 / -0.4 dB.
   const double Crest = 20 * std::log10(0.5);
   const double TruePeak = loudness::TruePeakDb(Quarter.data(), Quarter.size(), 1);

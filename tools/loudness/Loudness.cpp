@@ -98,11 +98,12 @@ std::array<TPhase, kOversampling - 1> InterpolationPhases() {
   for (int P = 1; P < kOversampling; ++P) {
     TPhase& Taps = Phases[size_t(P - 1)];
     double Sum = 0;
-    for (int K = 0; K < 2 * kTapsPerSide; ++K) {
-      const double T = double(K - kTapsPerSide + 1) - double(P) / kOversampling;
-      const double Sinc = std::sin(M_PI * T) / (M_PI * T);
-      Taps[size_t(K)] = Sinc * Kaiser(T / kTapsPerSide, 8.0);
-      Sum += Taps[size_t(K)];
+    double Offset = double(1 - kTapsPerSide) - double(P) / kOversampling;
+    for (double& Tap : Taps) {
+      const double Sinc = std::sin(M_PI * Offset) / (M_PI * Offset);
+      Tap = Sinc * Kaiser(Offset / kTapsPerSide, 8.0);
+      Sum += Tap;
+      Offset += 1.0;
     }
     for (double& Tap : Taps) Tap /= Sum;
   }

@@ -43,7 +43,7 @@ std::vector<unsigned char> EncodeMp3(const std::vector<float>& Samples) {
   const int Flushed =
       lame_encode_flush(Lame.get(), Out.data() + Written, int(Out.size()) - Written);
   if (Flushed < 0) throw std::runtime_error("lame_encode_flush failed");
-  Out.resize(size_t(Written + Flushed));
+  Out.resize(size_t(Written) + size_t(Flushed));
   return Out;
 }
 

@@ -269,7 +269,9 @@ int ThirdBelow(int Midi) {
 
 std::vector<Note> Harmonised(const std::vector<Note>& Lead) {
   std::vector<Note> Out;
-  for (const Note& N : Lead) Out.push_back({N.Midi < 0 ? N.Midi : double(ThirdBelow(int(N.Midi))), N.Beats});
+  Out.reserve(Lead.size());
+  for (const Note& N : Lead)
+    Out.push_back({N.Midi < 0 ? N.Midi : double(ThirdBelow(int(N.Midi))), N.Beats});
   return Out;
 }
 
@@ -285,8 +287,8 @@ void PlaySection(Wave& Out, const Section& S, double Start) {
   std::vector<Note> Bass, Arp;
   double Beats = 0;
   for (const Chord& C : S.Chords) {
-    for (double B = 0; B < C.Beats; B += 1)
-      Bass.push_back({double(int(B) % 2 ? C.Root + 12 : C.Root), 1});
+    for (int B = 0; B < int(C.Beats); ++B)
+      Bass.push_back({double(B % 2 ? C.Root + 12 : C.Root), 1});
     for (int Step = 0; Step < int(C.Beats * 2); ++Step) {
       static constexpr int kMajor[4] = {0, 4, 7, 12}, kMinor[4] = {0, 3, 7, 12};
       Arp.push_back({double(C.Root + 24 + (C.Minor ? kMinor : kMajor)[Step % 4]), .5});
