@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/AudioOutput.h"
+
 namespace platform::audio {
 
 // Larger files are refused without being read.
@@ -62,7 +64,7 @@ class TSound {
   void Finish();
 
  private:
-  static constexpr size_t kMaxBlocks = size_t(kMaxSeconds) * 44100 / kBlockFrames + 2;
+  static constexpr size_t kMaxBlocks = size_t(kMaxSeconds) * kSampleRate / kBlockFrames + 2;
 
   const int Channels_;
   std::atomic<size_t> Ready_{0};

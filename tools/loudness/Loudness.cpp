@@ -141,15 +141,37 @@ double IntegratedLoudness(const float* Samples, size_t Frames, int Channels, dou
 
 double TruePeakDb(const float* Samples, size_t Frames, int Channels) {
   static const auto Phases = InterpolationPhases();
+  // No value between samples exceeds the largest sample of its window times this.
+  static const double Reach = [] {
+    double Most = 0;
+    for (const TPhase& Taps : Phases) {
+      double Sum = 0;
+      for (double Tap : Taps) Sum += std::fabs(Tap);
+      Most = std::max(Most, Sum);
+    }
+    return Most;
+  }();
+  constexpr size_t kWindow = 2 * kTapsPerSide, kSpan = 8;
   double Peak = 0;
   // One channel with silence on both sides, where the filter rings in and out.
   std::vector<double> Padded(Frames + 4 * kTapsPerSide, 0.0);
+  std::vector<double> SpanMax(Padded.size() / kSpan + 1, 0.0);
   for (int C = 0; C < Channels; ++C) {
-    for (size_t F = 0; F < Frames; ++F)
-      Padded[F + 2 * kTapsPerSide] = Samples[F * size_t(Channels) + size_t(C)];
-    for (size_t F = 0; F + 2 * kTapsPerSide <= Padded.size(); ++F) {
+    for (size_t F = 0; F < Frames; ++F) {
+      const double X = Samples[F * size_t(Channels) + size_t(C)];
+      Padded[F + 2 * kTapsPerSide] = X;
+      Peak = std::max(Peak, std::fabs(X));
+    }
+    std::fill(SpanMax.begin(), SpanMax.end(), 0.0);
+    for (size_t F = 0; F < Padded.size(); ++F)
+      SpanMax[F / kSpan] = std::max(SpanMax[F / kSpan], std::fabs(Padded[F]));
+    for (size_t F = 0; F + kWindow <= Padded.size(); ++F) {
+      // Only windows that could hold a higher peak are interpolated.
+      double Local = 0;
+      for (size_t Span = F / kSpan; Span <= (F + kWindow - 1) / kSpan; ++Span)
+        Local = std::max(Local, SpanMax[Span]);
+      if (Local * Reach <= Peak) continue;
       // Between Padded[F + kTapsPerSide - 1] and the frame after it.
-      Peak = std::max(Peak, std::fabs(Padded[F + kTapsPerSide - 1]));
       for (const TPhase& Taps : Phases) {
         double Y = 0;
         for (size_t K = 0; K < Taps.size(); ++K) Y += Taps[K] * Padded[F + K];

@@ -56,14 +56,10 @@ Wave Master(Wave W, TGroup Group, double Drive = 0.0) {
   }
   ApplyGainDb(W, std::min(0.0, kGeneratorTruePeakDbtp - TruePeakDb(W)));
   // The encoder moves loudness and peaks a little (its low-pass, its rounding): correct
-  // the sound by what its own MP3, decoded, measures.
-  for (int Pass = 0; Pass < 3; ++Pass) {
-    const Wave Heard = ThroughMp3(W);
-    const double Room = kTruePeakCeilingDbtp - 0.5 - TruePeakDb(Heard);
-    const double Db = std::min(Target - Lufs(Heard), Room);
-    if (std::fabs(Db) < 0.05) break;
-    ApplyGainDb(W, Db);
-  }
+  // the sound by what its own MP3, decoded, measures. A change of gain moves both by as
+  // much, so one correction is enough.
+  const Wave Heard = ThroughMp3(W);
+  ApplyGainDb(W, std::min(Target - Lufs(Heard), kTruePeakCeilingDbtp - 1.0 - TruePeakDb(Heard)));
   return W;
 }
 
