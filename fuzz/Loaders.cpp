@@ -47,7 +47,7 @@ void LoadMp3(const uint8_t* Data, size_t Size) {
     if (Loaded.Error == platform::BASS_OK) std::abort();  // a failure must say why
     return;
   }
-  if (Loaded.Sound->Frames() == 0 || Loaded.Sound->Samples.size() % 2 != 0) std::abort();
+  if (!Loaded.Sound->Complete() || Loaded.Sound->ReadyFrames() == 0) std::abort();
   platform::audio::TMixer Mixer;
   const auto Stream = Mixer.Add(Loaded.Sound, platform::BASS_SAMPLE_LOOP);
   Mixer.Play(Stream, true);

@@ -43,6 +43,7 @@ void SelectOutput(TOutputKind Kind) {
 
 int OpenOutput() {
   if (Opened) return BASS_ERROR_ALREADY;
+  TheMixer().ResetOutput();
   switch (Selected) {
     case TOutputKind::Unavailable:
       return BASS_ERROR_DEVICE;
@@ -76,9 +77,14 @@ bool OutputIsOpen() {
 
 void RenderManual(size_t Frames, std::vector<int16_t>* Out) {
   if (Opened != TOutputKind::Manual || Frames == 0) return;
+  TheMixer().DecodeAhead(Frames);
   std::vector<int16_t> Mixed(Frames * kChannels);
   TheMixer().Mix(Mixed.data(), Frames);
   if (Out) Out->insert(Out->end(), Mixed.begin(), Mixed.end());
+}
+
+size_t OutputDelayFrames() {
+  return TLimiter::kLookAheadFrames;
 }
 
 size_t OpenStreamCount() {
@@ -91,7 +97,33 @@ std::optional<double> DecodedSeconds(const std::string& Path) {
   if (!Resolved) return std::nullopt;
   const TLoadResult Loaded = LoadSound(*Resolved);
   if (!Loaded.Sound) return std::nullopt;
-  return Loaded.Sound->SourceSeconds;
+  Loaded.Sound->DecodeAll();
+  return Loaded.Sound->SourceSeconds();
+}
+
+}  // namespace platform::audio
+
+namespace platform::audio {
+
+std::optional<TDecodedPcm> DecodedPcm(const std::string& Path) {
+  const std::optional<std::string> Resolved = ResolveFile(Path);
+  if (!Resolved) return std::nullopt;
+  const TLoadResult Loaded = LoadSound(*Resolved);
+  if (!Loaded.Sound) return std::nullopt;
+  TSound& Sound = *Loaded.Sound;
+  Sound.DecodeAll();
+  TDecodedPcm Pcm;
+  Pcm.Channels = Sound.Channels();
+  const size_t Frames = Sound.ReadyFrames();
+  Pcm.Samples.reserve(Frames * size_t(Pcm.Channels));
+  for (size_t At = 0; At < Frames;) {
+    size_t Run = 0;
+    const int16_t* From = Sound.FramesAt(At, Frames, Run);
+    for (size_t I = 0; I < Run * size_t(Pcm.Channels); ++I)
+      Pcm.Samples.push_back(float(From[I]) / 32768.0f);
+    At += Run;
+  }
+  return Pcm;
 }
 
 }  // namespace platform::audio

@@ -26,6 +26,9 @@ constexpr int kDeviceBufferFrames = 512;
 // have consumed them, and appends them to Out when it is given.
 void RenderManual(size_t Frames, std::vector<int16_t>* Out = nullptr);
 
+// The limiter's delay: every sound comes out this many frames after it was mixed.
+size_t OutputDelayFrames();
+
 // Streams currently open (not yet freed), for leak checks.
 size_t OpenStreamCount();
 
@@ -34,7 +37,16 @@ size_t OpenStreamCount();
 #include <optional>
 #include <string>
 namespace platform::audio {
-// Decodes a sound file through the same decoder the streams use and returns its
+// Decodes a sound file whole through the same decoder the streams use and returns its
 // length in seconds at its own rate; nothing when it cannot be decoded.
 std::optional<double> DecodedSeconds(const std::string& Path);
+
+// A sound file as the mixer gets it, decoded whole, with full scale at 1.0, in the file's
+// own channels (mono or interleaved stereo) at kSampleRate: for measuring what the game
+// plays.
+struct TDecodedPcm {
+  std::vector<float> Samples;
+  int Channels = 2;
+};
+std::optional<TDecodedPcm> DecodedPcm(const std::string& Path);
 }  // namespace platform::audio

@@ -1,5 +1,5 @@
 // Our audio library: the handful of calls the game makes, over our own mixer.
-// Streams are decoded MP3 files mixed at 44100 Hz, stereo, 16 bits, with saturation.
+// Streams are decoded MP3 files mixed at 44100 Hz, stereo, through a limiter to 16 bits.
 // All calls are made from the game's thread; the mixer itself is also read by the
 // output device's thread and locks what the two share.
 #pragma once

@@ -31,7 +31,9 @@ bool TMixer::Play(THandle Handle, bool Restart) {
   if (Found == Streams_.end()) return false;
   TStream& Stream = Found->second;
   // Resuming a stream that has played to its end starts it over: nothing is left.
-  if (Restart || Stream.Position >= Stream.Sound->Frames()) Stream.Position = 0;
+  const bool Ended =
+      Stream.Sound->Complete() && Stream.Position >= Stream.Sound->ReadyFrames();
+  if (Restart || Ended) Stream.Position = 0;
   Stream.Playing = true;
   Stream.Finished = false;
   return true;
@@ -96,45 +98,92 @@ void TMixer::Mix(int16_t* Out, size_t Frames) {
   }
 }
 
+void TMixer::ResetOutput() {
+  std::lock_guard Lock(Mutex_);
+  Limiter_.Reset();
+  InputPeak_ = 0.0f;
+}
+
+TMixer::TLimiting TMixer::TakeLimiting() {
+  std::lock_guard Lock(Mutex_);
+  TLimiting Result{InputPeak_, Limiter_.TakeMinGain(), Limiter_.Gain()};
+  InputPeak_ = 0.0f;
+  return Result;
+}
+
 void TMixer::MixChunk(int16_t* Out, size_t Frames) {
-  int32_t* Sum = Sum_.data();
-  std::fill(Sum, Sum + Frames * 2, 0);
+  float* Sum = Sum_.data();
+  std::fill(Sum, Sum + Frames * 2, 0.0f);
   for (auto& [Handle, Stream] : Streams_)
     if (Stream.Playing) AddStream(Stream, Sum, Frames);
+  // Samples were added as they are (full scale 32768); one multiplication scales the sum.
+  const float Scale = Volume_ * kMasterGain / 32768.0f;
+  float Peak = InputPeak_;
   for (size_t I = 0; I < Frames * 2; ++I) {
-    const float Scaled = std::nearbyint(static_cast<float>(Sum[I]) * Volume_);
-    Out[I] = static_cast<int16_t>(std::clamp(Scaled, -32768.0f, 32767.0f));
+    Sum[I] *= Scale;
+    Peak = std::max(Peak, std::fabs(Sum[I]));
   }
+  InputPeak_ = Peak;
+  Limiter_.Process(Sum, Out, Frames);
 }
 
 // Adds the stream's next frames to Sum; a looping stream wraps to its start within
-// the same buffer, so the loop has no gap.
-void TMixer::AddStream(TStream& Stream, int32_t* Sum, size_t Frames) {
-  const int16_t* Samples = Stream.Sound->Samples.data();
-  const size_t Length = Stream.Sound->Frames();
+// the same buffer, so the loop has no gap. Where the decoder has not got that far yet the
+// stream adds nothing and waits, playing: it has not ended.
+void TMixer::AddStream(TStream& Stream, float* Sum, size_t Frames) {
+  TSound& Sound = *Stream.Sound;
   const bool Loop = (Stream.Flags & BASS_SAMPLE_LOOP) != 0;
+  const bool Stereo = Sound.Channels() == 2;
   size_t Done = 0;
   while (Done < Frames) {
-    if (Stream.Position >= Length) {
-      if (!Loop || Length == 0) {
+    // Complete first: once it is seen, the frames read after it are all there are.
+    const bool Complete = Sound.Complete();
+    const size_t Ready = Sound.ReadyFrames();
+    if (Stream.Position >= Ready) {
+      if (!Complete) break;
+      if (!Loop || Ready == 0) {
         Stream.Playing = false;
         Stream.Finished = true;
         return;
       }
       Stream.Position = 0;
+      continue;
     }
-    const size_t Count = std::min(Frames - Done, Length - Stream.Position);
-    const int16_t* From = Samples + Stream.Position * 2;
-    int32_t* To = Sum + Done * 2;
-    for (size_t I = 0; I < Count * 2; ++I) To[I] += From[I];
-    Stream.Position += Count;
-    Done += Count;
+    size_t Run = 0;
+    const int16_t* From = Sound.FramesAt(Stream.Position, Ready, Run);
+    Run = std::min(Run, Frames - Done);
+    float* To = Sum + Done * 2;
+    if (Stereo) {
+      for (size_t I = 0; I < Run * 2; ++I) To[I] += static_cast<float>(From[I]);
+    } else {
+      for (size_t I = 0; I < Run; ++I) {
+        To[2 * I] += static_cast<float>(From[I]);
+        To[2 * I + 1] += static_cast<float>(From[I]);
+      }
+    }
+    Stream.Position += Run;
+    Done += Run;
+  }
+  if (!Sound.Complete()) {
+    Sound.Want(Stream.Position + Frames);
+    return;
   }
   // A sound that ends exactly with the buffer has ended now, not at the next call.
-  if (Stream.Position >= Length && !Loop) {
+  if (Stream.Position >= Sound.ReadyFrames() && !Loop) {
     Stream.Playing = false;
     Stream.Finished = true;
   }
+}
+
+void TMixer::DecodeAhead(size_t Frames) {
+  std::vector<std::pair<TSoundPtr, size_t>> Needed;
+  {
+    std::lock_guard Lock(Mutex_);
+    for (const auto& [Handle, Stream] : Streams_)
+      if (Stream.Playing && !Stream.Sound->Complete())
+        Needed.emplace_back(Stream.Sound, Stream.Position + Frames);
+  }
+  for (const auto& [Sound, Until] : Needed) Sound->DecodeUntil(Until);
 }
 
 TMixer& TheMixer() {

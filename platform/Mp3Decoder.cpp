@@ -4,12 +4,13 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <map>
-#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "platform/AudioOutput.h"
 #include "platform/Bass.h"
@@ -20,9 +21,13 @@ namespace {
 std::atomic<size_t> DecodeRuns{0};
 
 // Bytes handed to mpg123 at a time: its input buffers stay small whatever the file.
-constexpr size_t kFeedChunk = 64 * 1024;
+constexpr size_t kFeedChunk = 16 * 1024;
 // Reads that return nothing in a row before the stream counts as stuck.
 constexpr int kMaxIdleReads = 1000;
+// What a long sound has decoded when it is opened, and how far the background decoder
+// keeps ahead of the streams that play it.
+constexpr size_t kPrimeFrames = kSampleRate / 2;
+constexpr size_t kLeadFrames = kSampleRate * 5;
 
 struct THandleDeleter {
   void operator()(mpg123_handle* Handle) const { mpg123_delete(Handle); }
@@ -49,127 +54,324 @@ THandle NewDecoder() {
   return Handle;
 }
 
-// Linear interpolation of interleaved stereo from Rate to kSampleRate, appended to Out.
-void AppendResampled(const TSamples& In, long Rate, TSamples& Out) {
-  const size_t InFrames = In.size() / 2;
-  if (InFrames == 0) return;
-  if (Rate == kSampleRate) {
-    Out.insert(Out.end(), In.begin(), In.end());
-    return;
-  }
-  const size_t OutFrames = static_cast<size_t>(
-      (static_cast<uint64_t>(InFrames) * kSampleRate + Rate / 2) / static_cast<uint64_t>(Rate));
-  const size_t Start = Out.size();
-  Out.resize(Start + OutFrames * 2);
-  int16_t* To = Out.data() + Start;
-  const double Step = static_cast<double>(Rate) / kSampleRate;
-  for (size_t I = 0; I < OutFrames; ++I) {
-    const double Position = static_cast<double>(I) * Step;
-    const size_t A = std::min(static_cast<size_t>(Position), InFrames - 1);
-    const size_t B = std::min(A + 1, InFrames - 1);
-    const double Weight = Position - static_cast<double>(A);
-    for (size_t C = 0; C < 2; ++C)
-      To[I * 2 + C] = static_cast<int16_t>(
-          std::lround(In[A * 2 + C] * (1.0 - Weight) + In[B * 2 + C] * Weight));
-  }
-}
-
-// Collects decoded PCM, stereo at the current rate, and hands each run of one rate to
-// the resampler.
-class TCollector {
+// Linear interpolation from one rate to kSampleRate, fed a run of frames at a time.
+// Output frame J lies at input position J * Step; it is made once the input frame after
+// that position has arrived, or at the end of the run, where the last frame repeats.
+class TResampler {
  public:
-  explicit TCollector(TSound& Sound) : Sound_(Sound) {}
-
-  void SetFormat(long Rate, int Channels) {
-    if (Rate != Rate_) Flush();
+  void Start(long Rate, int Channels) {
+    Step_ = static_cast<double>(Rate) / kSampleRate;
     Rate_ = Rate;
     Channels_ = Channels;
+    InFrames_ = OutFrames_ = 0;
   }
+  long Rate() const { return Rate_; }
 
-  // False once the sound has grown past the length limit.
-  bool Add(const int16_t* Samples, size_t Count) {
-    const size_t Frames = Count / static_cast<size_t>(Channels_);
-    // At the output rate the frames go straight into the sound (nothing is pending then:
-    // a change of rate flushes); at another rate they wait for the resampler.
-    TSamples& Target = Rate_ == kSampleRate ? Sound_.Samples : Pending_;
-    const size_t Start = Target.size();
-    Target.resize(Start + Frames * 2);
-    int16_t* To = Target.data() + Start;
-    if (Channels_ == 2) {
-      std::copy(Samples, Samples + Frames * 2, To);
-    } else {
-      for (size_t F = 0; F < Frames; ++F) To[F * 2] = To[F * 2 + 1] = Samples[F];
+  // Resamples Frames frames of In; Emit(Samples, Frames) receives the output.
+  template <class EmitFn>
+  bool Add(const int16_t* In, size_t Frames, EmitFn&& Emit) {
+    const size_t C = size_t(Channels_);
+    Window_.assign(Last_.begin(), Last_.begin() + long(InFrames_ > 0 ? C : 0));
+    const uint64_t First = InFrames_ > 0 ? InFrames_ - 1 : 0;  // input frame of Window_[0]
+    Window_.insert(Window_.end(), In, In + Frames * C);
+    InFrames_ += Frames;
+    Out_.clear();
+    for (;;) {
+      const double Position = double(OutFrames_) * Step_;
+      const auto A = static_cast<uint64_t>(Position);
+      if (A + 1 >= InFrames_) break;
+      Interpolate(A - First, Position - double(A), 1);
+      ++OutFrames_;
     }
-    Seconds_ += static_cast<double>(Frames) / static_cast<double>(Rate_);
-    return Seconds_ <= kMaxSeconds;
+    if (Frames > 0) Last_.assign(In + (Frames - 1) * C, In + Frames * C);
+    return Out_.empty() || Emit(Out_.data(), Out_.size() / C);
   }
 
-  void Flush() {
-    AppendResampled(Pending_, Rate_, Sound_.Samples);
-    Pending_.clear();
-    Sound_.SourceSeconds = Seconds_;
-  }
-
-  // Room for the whole sound up front, so that it is not moved while it grows. Frames is
-  // only an estimate (a header may lie): it is capped by what FileBytes could hold at the
-  // lowest MP3 bit rate, 8 kbit/s, and by the length limit.
-  void Reserve(int64_t Frames, size_t FileBytes) {
-    constexpr int64_t kLowestBytesPerSecond = 1000;
-    const int64_t MaxSeconds = std::min<int64_t>(
-        kMaxSeconds, static_cast<int64_t>(FileBytes) / kLowestBytesPerSecond + 1);
-    Frames = std::min(Frames, MaxSeconds * kSampleRate);
-    if (Frames > 0) Sound_.Samples.reserve(static_cast<size_t>(Frames) * 2);
-  }
-
-  // Gives back what the buffers held beyond the decoded sound, unless that is little
-  // (shrinking copies the sound).
-  void Finish() {
-    Flush();
-    Pending_ = {};
-    TSamples& Samples = Sound_.Samples;
-    if (Samples.capacity() > Samples.size() + Samples.size() / 8) Samples.shrink_to_fit();
+  // Ends the run: the frames between the last input frame's position and the run's
+  // length at the output rate.
+  template <class EmitFn>
+  bool Finish(EmitFn&& Emit) {
+    if (InFrames_ == 0) return true;
+    const auto Total = static_cast<uint64_t>(
+        (InFrames_ * uint64_t(kSampleRate) + uint64_t(Rate_) / 2) / uint64_t(Rate_));
+    Window_ = Last_;
+    Out_.clear();
+    for (; OutFrames_ < Total; ++OutFrames_) Interpolate(0, 0.0, 0);
+    InFrames_ = 0;
+    return Out_.empty() || Emit(Out_.data(), Out_.size() / size_t(Channels_));
   }
 
  private:
-  TSound& Sound_;
-  TSamples Pending_;
+  void Interpolate(uint64_t At, double Weight, uint64_t Next) {
+    const size_t C = size_t(Channels_);
+    for (size_t Ch = 0; Ch < C; ++Ch) {
+      const double From = Window_[At * C + Ch], To = Window_[(At + Next) * C + Ch];
+      Out_.push_back(static_cast<int16_t>(std::lround(From * (1.0 - Weight) + To * Weight)));
+    }
+  }
+
+  double Step_ = 1.0;
   long Rate_ = kSampleRate;
   int Channels_ = 2;
-  double Seconds_ = 0;
+  uint64_t InFrames_ = 0, OutFrames_ = 0;
+  std::vector<int16_t> Last_, Window_, Out_;
 };
 
-enum class TReadStep { More, NeedInput, End, TooLong };
+}  // namespace
 
-// Drains what mpg123 can decode from the input fed so far; FileBytes is the whole input's size.
-TReadStep ReadAvailable(mpg123_handle* Handle, TCollector& Collector, bool& SawFormat,
-                        size_t FileBytes) {
-  int16_t Buffer[8192];
-  int IdleReads = 0;
-  for (;;) {
-    size_t Bytes = 0;
-    const int Result = mpg123_read(Handle, Buffer, sizeof Buffer, &Bytes);
-    if (Result == MPG123_NEW_FORMAT) {
-      long Rate = 0;
-      int Channels = 0, Encoding = 0;
-      if (mpg123_getformat(Handle, &Rate, &Channels, &Encoding) != MPG123_OK || Rate <= 0 ||
-          Channels < 1 || Channels > 2)
-        return TReadStep::End;
-      Collector.SetFormat(Rate, Channels);
-      if (!SawFormat) {
-        const off_t Length = mpg123_length(Handle);  // in frames at Rate, estimated
-        if (Length > 0) Collector.Reserve(int64_t(Length) * kSampleRate / Rate, FileBytes);
-      }
-      SawFormat = true;
-    }
-    if (Bytes > 0) {
-      IdleReads = 0;
-      if (!Collector.Add(Buffer, Bytes / sizeof(int16_t))) return TReadStep::TooLong;
-    } else if (Result == MPG123_OK && ++IdleReads > kMaxIdleReads) {
-      return TReadStep::End;
-    }
-    if (Result == MPG123_NEED_MORE) return TReadStep::NeedInput;
-    if (Result != MPG123_OK && Result != MPG123_NEW_FORMAT) return TReadStep::End;
+// The decoding of one file: its bytes, mpg123 fed from them a piece at a time, and the
+// resampler. Used under the sound's decode mutex only. Until the sound exists (it needs
+// the file's channels) decoded samples wait in Pending_.
+class TDecoderState {
+ public:
+  TDecoderState(std::vector<uint8_t> Bytes, THandle Handle)
+      : Bytes_(std::move(Bytes)), Handle_(std::move(Handle)) {
+    // Lets mpg123 estimate the length from the size and the first frames.
+    mpg123_set_filesize(Handle_.get(), static_cast<off_t>(Bytes_.size()));
   }
+
+  // Reads up to the first format. False when there is none, or it promises a sound over
+  // the length limit.
+  bool Open() {
+    while (!Format_ && Step()) {
+    }
+    return Format_.has_value() && !TooLong_;
+  }
+  int Channels() const { return Format_ ? Format_->Channels : 2; }
+  double SourceSeconds() const { return Seconds_; }
+
+  // Where decoded frames go from now on.
+  void SetSink(TSound* Sound) {
+    Sink_ = Sound;
+    if (Pending_.empty()) return;
+    const std::vector<int16_t> Waiting = std::move(Pending_);
+    Pending_.clear();
+    Deliver(Waiting.data(), Waiting.size() / size_t(Format_->Channels), Format_->Channels);
+    if (RunOpen_) FinishRun();
+    RunOpen_ = false;
+  }
+
+  // Decodes some more; false once the file has ended (or failed, or grew too long).
+  bool Step() {
+    if (Ended_) return false;
+    int16_t Buffer[4096];
+    size_t Bytes = 0;
+    const int Result = mpg123_read(Handle_.get(), Buffer, sizeof Buffer, &Bytes);
+    if (Result == MPG123_NEW_FORMAT && !NewFormat()) return End();
+    if (Bytes > 0) {
+      IdleReads_ = 0;
+      if (!Add(Buffer, Bytes / sizeof(int16_t))) return End();
+    } else if (Result == MPG123_OK && ++IdleReads_ > kMaxIdleReads) {
+      return End();
+    }
+    if (Result == MPG123_NEED_MORE) {
+      if (Fed_ >= Bytes_.size()) return End();
+      const size_t Count = std::min(kFeedChunk, Bytes_.size() - Fed_);
+      if (mpg123_feed(Handle_.get(), Bytes_.data() + Fed_, Count) != MPG123_OK) return End();
+      Fed_ += Count;
+    } else if (Result != MPG123_OK && Result != MPG123_NEW_FORMAT) {
+      return End();
+    }
+    return true;
+  }
+
+ private:
+  struct TFormat {
+    long Rate;
+    int Channels;
+  };
+
+  bool NewFormat() {
+    long Rate = 0;
+    int Channels = 0, Encoding = 0;
+    if (mpg123_getformat(Handle_.get(), &Rate, &Channels, &Encoding) != MPG123_OK || Rate <= 0 ||
+        Channels < 1 || Channels > 2)
+      return false;
+    if (!Format_) {
+      const off_t Length = mpg123_length(Handle_.get());  // in frames at Rate, estimated
+      TooLong_ = Length > 0 && double(Length) / double(Rate) > kMaxSeconds;
+    } else {
+      FinishRun();
+    }
+    Format_ = TFormat{Rate, Channels};
+    Resampler_.Start(Rate, Channels);
+    return !TooLong_;
+  }
+
+  bool Add(const int16_t* Samples, size_t Count) {
+    const int C = Format_->Channels;
+    const size_t Frames = Count / size_t(C);
+    Seconds_ += double(Frames) / double(Format_->Rate);
+    if (Seconds_ > kMaxSeconds) return false;
+    if (!Sink_) {
+      Pending_.insert(Pending_.end(), Samples, Samples + Frames * size_t(C));
+      return true;
+    }
+    return Deliver(Samples, Frames, C);
+  }
+
+  bool Deliver(const int16_t* Samples, size_t Frames, int C) {
+    if (Format_->Rate == kSampleRate) return Sink_->Append(Samples, Frames, C);
+    return Resampler_.Add(Samples, Frames,
+                          [&](const int16_t* Out, size_t N) { return Sink_->Append(Out, N, C); });
+  }
+
+  // The end of a run at one rate: the resampler's last frames.
+  void FinishRun() {
+    if (!Sink_ || !Format_) return;
+    const int C = Format_->Channels;
+    Resampler_.Finish([&](const int16_t* Out, size_t N) { return Sink_->Append(Out, N, C); });
+  }
+
+  bool End() {
+    if (!Ended_) {
+      if (Sink_) FinishRun();
+      else RunOpen_ = true;  // finished once the sound exists
+    }
+    Ended_ = true;
+    return false;
+  }
+
+  std::vector<uint8_t> Bytes_;
+  THandle Handle_;
+  size_t Fed_ = 0;
+  int IdleReads_ = 0;
+  bool Ended_ = false;
+  bool RunOpen_ = false;
+  bool TooLong_ = false;
+  std::optional<TFormat> Format_;
+  double Seconds_ = 0;
+  TResampler Resampler_;
+  std::vector<int16_t> Pending_;
+  TSound* Sink_ = nullptr;
+};
+
+TSound::TSound(int Channels, std::unique_ptr<TDecoderState> Decoder)
+    : Channels_(Channels), Decoder_(std::move(Decoder)) {}
+
+TSound::~TSound() = default;
+
+const int16_t* TSound::FramesAt(size_t At, size_t Ready, size_t& Run) const {
+  const size_t Block = At / kBlockFrames, Offset = At % kBlockFrames;
+  Run = std::min(kBlockFrames - Offset, Ready - At);
+  return Blocks_[Block].get() + Offset * size_t(Channels_);
+}
+
+double TSound::SourceSeconds() const {
+  std::lock_guard Lock(DecodeMutex_);
+  return Decoder_ ? Decoder_->SourceSeconds() : SourceSeconds_;
+}
+
+void TSound::Want(size_t Frames) {
+  if (Frames > Wanted_.load(std::memory_order_relaxed))
+    Wanted_.store(Frames, std::memory_order_relaxed);
+}
+
+bool TSound::Append(const int16_t* Samples, size_t Frames, int InChannels) {
+  size_t At = Ready_.load(std::memory_order_relaxed);
+  const size_t C = size_t(Channels_);
+  while (Frames > 0) {
+    const size_t Block = At / kBlockFrames, Offset = At % kBlockFrames;
+    if (Block >= kMaxBlocks) return false;
+    if (!Blocks_[Block]) Blocks_[Block] = std::make_unique<int16_t[]>(kBlockFrames * C);
+    const size_t Count = std::min(Frames, kBlockFrames - Offset);
+    int16_t* To = Blocks_[Block].get() + Offset * C;
+    for (size_t F = 0; F < Count; ++F) {
+      const int16_t* From = Samples + F * size_t(InChannels);
+      if (InChannels == Channels_) {
+        std::copy(From, From + C, To + F * C);
+      } else if (C == 1) {  // a stereo run in a mono file: both sides
+        To[F] = static_cast<int16_t>((int(From[0]) + int(From[1])) / 2);
+      } else {  // a mono run in a stereo file: on both sides
+        To[F * 2] = To[F * 2 + 1] = From[0];
+      }
+    }
+    Samples += Count * size_t(InChannels);
+    Frames -= Count;
+    At += Count;
+    Ready_.store(At, std::memory_order_release);
+  }
+  return true;
+}
+
+void TSound::Finish() {
+  Complete_.store(true, std::memory_order_release);
+}
+
+void TSound::DecodeUntil(size_t Frames) {
+  std::lock_guard Lock(DecodeMutex_);
+  if (!Decoder_) return;
+  Decoder_->SetSink(this);
+  while (ReadyFrames() < Frames && Decoder_->Step()) {
+  }
+  if (ReadyFrames() >= Frames) return;
+  SourceSeconds_ = Decoder_->SourceSeconds();
+  Decoder_.reset();  // the file's bytes and mpg123 go now
+  Finish();
+}
+
+namespace {
+
+// The thread that decodes long sounds while they play: every few tens of milliseconds it
+// brings each one to kLeadFrames past what its streams have asked for.
+class TBackgroundDecoder {
+ public:
+  static TBackgroundDecoder& Get() {
+    static TBackgroundDecoder Decoder;
+    return Decoder;
+  }
+  void Add(const TSoundPtr& Sound) {
+    std::lock_guard Lock(Mutex_);
+    Sounds_.push_back(Sound);
+    if (!Thread_.joinable()) Thread_ = std::thread([this] { Run(); });
+    Wake_.notify_one();
+  }
+  ~TBackgroundDecoder() {
+    {
+      std::lock_guard Lock(Mutex_);
+      Stop_ = true;
+    }
+    Wake_.notify_one();
+    if (Thread_.joinable()) Thread_.join();
+  }
+
+ private:
+  void Run() {
+    std::unique_lock Lock(Mutex_);
+    while (!Stop_) {
+      std::vector<std::weak_ptr<TSound>> Now = Sounds_;
+      Lock.unlock();
+      for (const std::weak_ptr<TSound>& Weak : Now)
+        if (const TSoundPtr Sound = Weak.lock()) Sound->DecodeUntil(Sound->Wanted() + kLeadFrames);
+      Lock.lock();
+      std::erase_if(Sounds_, [](const std::weak_ptr<TSound>& Weak) {
+        const TSoundPtr Sound = Weak.lock();
+        return !Sound || Sound->Complete();
+      });
+      Wake_.wait_for(Lock, std::chrono::milliseconds(40));
+    }
+  }
+
+  std::mutex Mutex_;
+  std::condition_variable Wake_;
+  std::vector<std::weak_ptr<TSound>> Sounds_;
+  bool Stop_ = false;
+  std::thread Thread_;
+};
+
+// Opens a decoder over Bytes, reads up to the format, and makes the sound with the
+// frames decoded so far.
+TLoadResult StartSound(std::vector<uint8_t> Bytes) {
+  ++DecodeRuns;
+  THandle Handle = NewDecoder();
+  if (!Handle) return {nullptr, BASS_ERROR_MEM};
+  auto State = std::make_unique<TDecoderState>(std::move(Bytes), std::move(Handle));
+  if (!State->Open()) return {nullptr, BASS_ERROR_FILEFORM};
+  const int Channels = State->Channels();
+  auto Sound = std::make_shared<TSound>(Channels, std::move(State));
+  Sound->DecodeUntil(1);
+  if (Sound->ReadyFrames() == 0) return {nullptr, BASS_ERROR_FILEFORM};
+  return {std::move(Sound), BASS_OK};
 }
 
 std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& Path, int& Error) {
@@ -177,7 +379,7 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& Path, int& 
   Error = BASS_ERROR_FILEOPEN;
   if (!File) return std::nullopt;
   std::vector<uint8_t> Bytes;
-  uint8_t Chunk[kFeedChunk];
+  uint8_t Chunk[64 * 1024];
   for (;;) {
     const size_t Got = std::fread(Chunk, 1, sizeof Chunk, File.get());
     if (Bytes.size() + Got > kMaxFileBytes) {
@@ -205,37 +407,37 @@ std::optional<TFileStamp> StampOf(const std::string& Path) {
                     static_cast<int64_t>(Info.st_mtim.tv_sec) * 1000000000 + Info.st_mtim.tv_nsec};
 }
 
+// A file's outcome: its sound, or the error that refused it.
 struct TCacheEntry {
   TFileStamp Stamp;
-  TSoundPtr Sound;
+  TLoadResult Result;
 };
 
 std::mutex CacheMutex;
 std::map<std::string, TCacheEntry> Cache;
 
+// Reads and opens the file; a long sound is left to the background decoder.
+TLoadResult Load(const std::string& Path, const TFileStamp& Stamp) {
+  if (static_cast<uint64_t>(Stamp.Size) > kMaxFileBytes) return {nullptr, BASS_ERROR_FILEFORM};
+  int Error = BASS_OK;
+  std::optional<std::vector<uint8_t>> Bytes = ReadWholeFile(Path, Error);
+  if (!Bytes) return {nullptr, Error};
+  TLoadResult Result = StartSound(std::move(*Bytes));
+  if (!Result.Sound) return Result;
+  Result.Sound->DecodeUntil(static_cast<size_t>(kWholeSeconds * kSampleRate) + 1);
+  if (!Result.Sound->Complete()) {
+    Result.Sound->DecodeUntil(kPrimeFrames);
+    TBackgroundDecoder::Get().Add(Result.Sound);
+  }
+  return Result;
+}
+
 }  // namespace
 
 TLoadResult DecodeMp3(const uint8_t* Data, size_t Size) {
-  ++DecodeRuns;
-  THandle Handle = NewDecoder();
-  if (!Handle) return {nullptr, BASS_ERROR_MEM};
-  // Lets mpg123 estimate the length from the size and the first frames.
-  mpg123_set_filesize(Handle.get(), static_cast<off_t>(std::min<size_t>(Size, kMaxFileBytes)));
-  auto Sound = std::make_shared<TSound>();
-  TCollector Collector(*Sound);
-  bool SawFormat = false;
-  size_t Fed = 0;
-  TReadStep Step = TReadStep::NeedInput;
-  while (Step == TReadStep::NeedInput && Fed < Size) {
-    const size_t Count = std::min(kFeedChunk, Size - Fed);
-    if (mpg123_feed(Handle.get(), Data + Fed, Count) != MPG123_OK) break;
-    Fed += Count;
-    Step = ReadAvailable(Handle.get(), Collector, SawFormat, Size);
-  }
-  if (Step == TReadStep::TooLong || !SawFormat) return {nullptr, BASS_ERROR_FILEFORM};
-  Collector.Finish();
-  if (Sound->Frames() == 0) return {nullptr, BASS_ERROR_FILEFORM};
-  return {std::move(Sound), BASS_OK};
+  TLoadResult Result = StartSound(std::vector<uint8_t>(Data, Data + Size));
+  if (Result.Sound) Result.Sound->DecodeAll();
+  return Result;
 }
 
 TLoadResult LoadSound(const std::string& Path) {
@@ -244,17 +446,13 @@ TLoadResult LoadSound(const std::string& Path) {
   {
     std::lock_guard Lock(CacheMutex);
     auto Found = Cache.find(Path);
-    if (Found != Cache.end() && Found->second.Stamp == *Stamp)
-      return {Found->second.Sound, BASS_OK};
+    if (Found != Cache.end() && Found->second.Stamp == *Stamp) return Found->second.Result;
   }
-  if (static_cast<uint64_t>(Stamp->Size) > kMaxFileBytes) return {nullptr, BASS_ERROR_FILEFORM};
-  int Error = BASS_OK;
-  const std::optional<std::vector<uint8_t>> Bytes = ReadWholeFile(Path, Error);
-  if (!Bytes) return {nullptr, Error};
-  TLoadResult Result = DecodeMp3(Bytes->data(), Bytes->size());
-  if (Result.Sound) {
+  TLoadResult Result = Load(Path, *Stamp);
+  // A file that cannot be opened at all is tried again: nothing was read.
+  if (Result.Sound || Result.Error != BASS_ERROR_FILEOPEN) {
     std::lock_guard Lock(CacheMutex);
-    Cache[Path] = TCacheEntry{*Stamp, Result.Sound};
+    Cache[Path] = TCacheEntry{*Stamp, Result};
   }
   return Result;
 }

@@ -14,6 +14,7 @@
 #include "Fixtures.h"
 #include "actors/uDuck.h"
 #include "platform/AudioOutput.h"
+#include "platform/Mp3Decoder.h"
 #include "sprites/uGround.h"
 #include "sprites/uSign.h"
 
@@ -294,6 +295,21 @@ TEST_F(DuckTest, MissingWingBeatSoundMakesAnInsideDuckDrawOnEveryMove) {
     EXPECT_EQ(RandSeed, Replay.Seed);
     EXPECT_EQ(Duck->Direction, Draw == 0 ? Before : Picks[Draw]);
   }
+}
+
+// A wing-beat file that cannot be played leaves the sound stopped, so the duck reloads
+// it on every Move: the failure is remembered, and the file is decoded once.
+TEST_F(DuckTest, UnplayableWingBeatSoundIsDecodedOnceHoweverOftenTheDuckReloadsIt) {
+  Dir.Write("MEDIA/SND/CanardVole.mp3", "RIFF....WAVEfmt not an mp3 at all");
+  TDuck* Duck = AddDuck();
+  const size_t Before = platform::audio::DecodeCount();
+  for (int Move = 0; Move < 100; ++Move) {
+    Duck->SetPosition(400, 300);
+    Duck->Edge = edInside;
+    Duck->Move();
+  }
+  EXPECT_TRUE(Duck->Sound->IsStopped());
+  EXPECT_LE(platform::audio::DecodeCount(), Before + 1);
 }
 
 TEST_F(DuckTest, InsideDuckTurnsOnlyOnceItsWingBeatSoundHasEnded) {

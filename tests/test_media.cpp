@@ -2,10 +2,11 @@
 // opens is there under its exact name, sheets hold their frames, sprites are keyed on
 // magenta without a blended fringe, backdrops are drawn for the screens players have,
 // the status bar's frames fit the boxes the game fills, and every sound decodes with a
-// length the game's pacing can live with.
+// length the game's pacing can live with and at the loudness its group has in the plan.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -13,12 +14,14 @@
 #include <utility>
 #include <vector>
 
+#include "Loudness.h"
 #include "engine/uSprite.h"
 #include "game/uGameDEF.h"
 #include "game/uMain.h"
 #include "platform/AudioOutput.h"
 #include "platform/Headless.h"
 #include "platform/Images.h"
+#include "tools/mediagen/LoudnessPlan.h"
 
 namespace {
 
@@ -67,10 +70,11 @@ struct SoundCase {
   double MaxSeconds;
 };
 
+// The menu plays its tune once, for as long as the player stays: it lasts minutes.
 const SoundCase kSounds[] = {
     {"tir.mp3", 0.3, 0.5},          {"CanardVole.mp3", 0.6, 1.2}, {"CanardTombe.mp3", 0.8, 1.2},
     {"CanardSol.mp3", 0.2, 0.5},    {"chienMarche.mp3", 4, 6},    {"chienSaute.mp3", 0.8, 1.2},
-    {"ChienRamasse.mp3", 1.5, 2.5}, {"ChienCry.mp3", 1.5, 2.5},   {"intro.mp3", 20, 40},
+    {"ChienRamasse.mp3", 1.5, 2.5}, {"ChienCry.mp3", 1.5, 2.5},   {"intro.mp3", 120, 200},
     {"gameover.mp3", 3, 6},
 };
 
@@ -296,6 +300,57 @@ TEST(MediaFiles, SoundsDecodeWithTheLengthTheGamePacesItselfBy) {
     EXPECT_GE(*Seconds, Case.MinSeconds);
     EXPECT_LE(*Seconds, Case.MaxSeconds);
   }
+}
+
+// Measured as the game decodes them: loudness within the tolerance of the group's target,
+// true peak under the ceiling; and the order the plan promises between the groups.
+TEST(MediaFiles, SoundsMeetTheLoudnessPlan) {
+  using namespace mediagen;
+  for (const SoundCase& Case : kSounds) {
+    SCOPED_TRACE(Case.Name);
+    const TPlannedSound* Planned = PlannedSound(Case.Name);
+    ASSERT_NE(Planned, nullptr) << "not in the plan";
+    const std::optional<platform::audio::TDecodedPcm> Pcm =
+        platform::audio::DecodedPcm(Snd(Case.Name));
+    ASSERT_TRUE(Pcm.has_value());
+    const loudness::TMeasurement M =
+        loudness::Measure(Pcm->Samples, Pcm->Channels, platform::audio::kSampleRate);
+    EXPECT_NEAR(M.Lufs, TargetLufs(Planned->Group), kToleranceLu);
+    EXPECT_LT(M.TruePeakDb, kTruePeakCeilingDbtp);
+  }
+  EXPECT_LE(kTruePeakCeilingDbtp, -6.0);
+  const double Shot = TargetLufs(TGroup::Shot), Dog = TargetLufs(TGroup::Dog);
+  const double Wings = TargetLufs(TGroup::DuckFlight), Music = TargetLufs(TGroup::Music);
+  for (const TGroupTarget& Other : kGroupTargets) {
+    if (Other.Group == TGroup::Shot) continue;
+    EXPECT_GT(Shot, Other.Lufs) << Other.Name;
+  }
+  // Clearly under: more than the two files' tolerances together.
+  EXPECT_GT(std::min(Shot, Dog) - Wings, 2 * kToleranceLu);
+  for (const TGroupTarget& Effect : kGroupTargets) {
+    if (Effect.Group == TGroup::Music) continue;
+    EXPECT_LT(Music, Effect.Lufs) << Effect.Name;
+  }
+}
+
+// The menu tune ends on a chord that rings out: loud in its last seconds, fading to
+// silence, not cut off.
+TEST(MediaFiles, MenuTuneEndsOnARingingChord) {
+  const std::optional<platform::audio::TDecodedPcm> Pcm = platform::audio::DecodedPcm(Snd("intro.mp3"));
+  ASSERT_TRUE(Pcm.has_value());
+  const std::vector<float>& S = Pcm->Samples;
+  const size_t Rate = platform::audio::kSampleRate, Step = size_t(Pcm->Channels);
+  auto RmsDb = [&](double FromEnd, double Seconds) {
+    const size_t Start = S.size() - size_t(FromEnd * Rate) * Step;
+    const size_t Count = size_t(Seconds * Rate) * Step;
+    double Sum = 0;
+    for (size_t I = Start; I < Start + Count; ++I) Sum += double(S[I]) * S[I];
+    return 10 * std::log10(Sum / double(Count) + 1e-20);
+  };
+  const double Chord = RmsDb(3.0, 0.5), Tail = RmsDb(0.8, 0.3), End = RmsDb(0.1, 0.1);
+  EXPECT_GT(Chord, -30.0);
+  EXPECT_LT(Tail, Chord - 10.0);
+  EXPECT_LT(End, -60.0);
 }
 
 }  // namespace

@@ -565,6 +565,27 @@ TEST_P(Play, RightButtonLaunchesTwoDucksPerWave) {
     if (After.size() >= 2) Seen = After;
   }
   EXPECT_GE(Moved, 2) << "the two objects in the sky do not both fly";
+
+  // Three shots within 300 ms, at the ducks: shots, falls, landings and the dog over the
+  // wing beats. The captured sound of the whole game so far never reaches full scale.
+  const size_t ShotFrame = Game->AudioFrames();
+  for (int Shot = 0; Shot < 3; ++Shot) {
+    const Blob& Target = Seen[size_t(Shot) % Seen.size()];
+    Aim(int(Target.CenterX), int(Target.CenterY));
+    Game->Click(kLeftButton);
+    std::this_thread::sleep_for(Ms(120));
+  }
+  const auto Deadline = Clock::now() + Ms(12000);
+  while (Game->AudioFrames() < ShotFrame + FramesFor(Ms(6000)) && Clock::now() < Deadline) {
+    std::this_thread::sleep_for(Ms(100));
+  }
+  const std::vector<int16_t> Audio = Game->AudioSamples();
+  ASSERT_GE(Audio.size() / 2, ShotFrame + FramesFor(Ms(1000))) << "the audio device wrote too little";
+  const auto FullScale = std::count_if(Audio.begin(), Audio.end(),
+                                       [](int16_t S) { return S == 32767 || S == -32768; });
+  RecordProperty("full_scale_samples", int(FullScale));
+  EXPECT_EQ(FullScale, 0) << "of " << Audio.size() << " samples";
+  EXPECT_GT(LowRms(Audio, ShotFrame, FramesFor(Ms(400))), 300.0) << "the shots were not heard";
 }
 
 // Screens of at least twice 1920 x 1080 show the game at an integer scale.

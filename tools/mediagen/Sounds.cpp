@@ -1,15 +1,15 @@
-// The game's sound effects and tunes. Effects are normalised a little louder than the
-// music so that shots and quacks cut through the melodies. All melodies are our own.
+// The game's sound effects and tunes, each mastered to its group's loudness in the plan
+// (LoudnessPlan.h). All melodies are our own.
 #include <cmath>
 
+#include "Loudness.h"
+#include "LoudnessPlan.h"
+#include "Mp3.h"
 #include "Sounds.h"
 #include "Synth.h"
 
 namespace mediagen {
 namespace {
-
-constexpr double kEffectPeakDb = -1.5;
-constexpr double kMusicPeakDb = -6.0;
 
 // Runs Fill(T) for every sample of a sound Seconds long.
 template <class FillFn>
@@ -19,25 +19,63 @@ Wave Render(double Seconds, FillFn Fill) {
   return Out;
 }
 
-// Effects are saturated a little (Drive above zero) so they sound louder at the same peak.
-Wave Finish(Wave W, double PeakDb, double Drive = 0.0) {
+double Lufs(const Wave& W) {
+  return loudness::IntegratedLoudness(W.data(), W.size(), 1, kRate);
+}
+
+double TruePeakDb(const Wave& W) {
+  return loudness::TruePeakDb(W.data(), W.size(), 1);
+}
+
+double SamplePeakDb(const Wave& W) {
+  float Peak = 0;
+  for (float S : W) Peak = std::max(Peak, std::fabs(S));
+  return 20.0 * std::log10(double(Peak));
+}
+
+void ApplyGainDb(Wave& W, double Db) {
+  const float Gain = float(std::pow(10.0, Db / 20.0));
+  for (float& S : W) S *= Gain;
+}
+
+// Brings a sound to its group's loudness with its true peak under the generator's ceiling:
+// where the loudness asks for more than the peaks allow, the peaks are limited and the
+// sound raised again, until both hold. Drive above zero first saturates it a little, for
+// effects that should sound dense.
+Wave Master(Wave W, TGroup Group, double Drive = 0.0) {
   if (Drive > 0) SoftClip(W, Drive);
   FadeEdges(W);
-  Normalize(W, PeakDb);
+  const double Target = TargetLufs(Group);
+  for (int Pass = 0; Pass < 16; ++Pass) {
+    ApplyGainDb(W, Target - Lufs(W));
+    const double Peak = TruePeakDb(W);
+    if (Peak <= kGeneratorTruePeakDbtp) break;
+    // Limit the samples as far under the ceiling as the true peak stands over them.
+    const double Between = Peak - SamplePeakDb(W);
+    LimitPeaks(W, std::pow(10.0, (kGeneratorTruePeakDbtp - Between - 0.05) / 20.0));
+  }
+  ApplyGainDb(W, std::min(0.0, kGeneratorTruePeakDbtp - TruePeakDb(W)));
+  // The encoder moves loudness and peaks a little (its low-pass, its rounding): correct
+  // the sound by what its own MP3, decoded, measures. A change of gain moves both by as
+  // much, so one correction is enough.
+  const Wave Heard = ThroughMp3(W);
+  ApplyGainDb(W, std::min(Target - Lufs(Heard), kTruePeakCeilingDbtp - 1.0 - TruePeakDb(Heard)));
   return W;
 }
 
 // ---- effects ----
 
+// A shotgun's blast: a crack, a burst of noise whose brightness falls fast, and a low
+// thump under it; the body rings for a while, so that it sounds big at a moderate peak.
 Wave Shot() {
   Noise N(17);
   Biquad Body;
   double Phase = 0;
-  return Render(0.38, [&](double T) {
-    Body.LowPass(600 + 7000 * std::exp(-T * 25), 0.8);
-    const double Blast = Body.Process(N.Next()) * std::exp(-T * 14);
+  return Render(0.4, [&](double T) {
+    Body.LowPass(500 + 6500 * std::exp(-T * 20), 0.8);
+    const double Blast = Body.Process(N.Next()) * std::exp(-T * 8);
     Phase += (45 + 90 * std::exp(-T * 25)) / kRate;
-    const double Thump = std::sin(2 * M_PI * Phase) * std::exp(-T * 12);
+    const double Thump = std::sin(2 * M_PI * Phase) * std::exp(-T * 8);
     const double Crack = T < 0.004 ? N.Next() : 0.0;
     return Blast * 0.9 + Thump * 0.8 + Crack * 0.5;
   });
@@ -193,65 +231,175 @@ Wave GameOver() {
   return Out;
 }
 
-// The menu tune in G: intro, a phrase, its answer, a bridge and a closing cadence.
-Wave Intro() {
-  constexpr double kBpm = 120;
-  const std::vector<Note> Lead = {
-      {-1, 8},  // intro: rhythm section only
-      {71, .5}, {74, .5},  {79, 1},   {78, .5}, {76, .5}, {74, 1},  {76, .5},  {74, .5},
-      {71, 1},  {67, .5},  {69, .5},  {71, 1},  {72, .5}, {76, .5}, {79, 1},   {81, .5},
-      {79, .5}, {76, 1},   {74, 1.5}, {72, .5}, {69, 1},  {66, 1},  {71, .5},  {74, .5},
-      {79, 1},  {78, .5},  {76, .5},  {74, 1},  {76, .5}, {79, .5}, {83, 1},   {81, .5},
-      {79, .5}, {76, 1},   {76, .5},  {74, .5}, {72, .5}, {76, .5}, {74, .5},  {72, .5},
-      {69, .5}, {66, .5},  {67, 2},   {71, .5}, {74, .5}, {79, 1},  {76, 1},   {72, .5},
-      {76, .5}, {79, 1.5}, {76, .5},  {78, 1},  {74, .5}, {78, .5}, {81, 1.5}, {78, .5},
-      {79, .5}, {74, .5},  {71, .5},  {74, .5}, {79, 1},  {83, 1},  {79, 3},   {-1, 1}};
-  // Roots of each bar's chord (two per bar where the harmony moves on beat 3).
-  const std::vector<std::vector<int>> Bars = {{43}, {43},     {43}, {40}, {36}, {38}, {43},
-                                              {40}, {36, 38}, {43}, {36}, {38}, {43}, {43}};
+// ---- the menu tune ----
+
+// A chord of the menu tune: its bass note and quality, for Beats beats.
+struct Chord {
+  int Root;  // MIDI, in the bass register
+  bool Minor;
+  double Beats = 4;
+};
+
+// One part of the tune's form: its chords, its melody (as long as the chords), and how
+// the band plays it.
+struct Section {
+  std::vector<Chord> Chords;
+  std::vector<Note> Lead;
+  bool Harmony = false;    // a second voice a third under the melody
+  bool Breakdown = false;  // lighter drums and a softer lead
+  bool Fill = true;        // a snare fill closes the section
+};
+
+constexpr double kIntroBpm = 120;
+
+// The G major scale, as pitch classes in order: a third below a note is two steps down.
+int ThirdBelow(int Midi) {
+  static constexpr int kScale[] = {7, 9, 11, 0, 2, 4, 6};
+  for (int I = 0; I < 7; ++I)
+    if (kScale[I] == Midi % 12) {
+      const int Below = kScale[(I + 5) % 7];
+      return Midi - ((Midi % 12 - Below + 12) % 12);
+    }
+  return Midi - 4;  // not in the scale: a major third
+}
+
+std::vector<Note> Harmonised(const std::vector<Note>& Lead) {
+  std::vector<Note> Out;
+  Out.reserve(Lead.size());
+  for (const Note& N : Lead)
+    Out.push_back({N.Midi < 0 ? N.Midi : double(ThirdBelow(int(N.Midi))), N.Beats});
+  return Out;
+}
+
+// Plays one section from Start seconds into Out: lead, bass, broken chords and drums.
+void PlaySection(Wave& Out, const Section& S, double Start) {
+  const double Beat = 60.0 / kIntroBpm;
+  const Envelope Soft{0.02, 0.2, 0.6, 0.2};
+  MixInto(Out, Sequence(S.Lead, kIntroBpm, S.Breakdown ? Timbre::Pulse : Timbre::Square,
+                        S.Breakdown ? Soft : kLead, 0.85, 0.008),
+          Start, S.Breakdown ? 0.75 : 0.85);
+  if (S.Harmony)
+    MixInto(Out, Sequence(Harmonised(S.Lead), kIntroBpm, Timbre::Pulse, kLead, 0.8), Start, 0.35);
   std::vector<Note> Bass, Arp;
-  for (const std::vector<int>& Roots : Bars) {
-    const double Beats = 4.0 / double(Roots.size());
-    for (int Root : Roots)
-      for (double B = 0; B < Beats; B += 1)
-        Bass.push_back({double(int(B) % 2 ? Root + 12 : Root), 1});
-    for (int Root : Roots)  // a soft broken chord an octave and a half above the bass
-      for (int Step = 0; Step < int(Beats * 2); ++Step) {
-        static constexpr int kChord[4] = {0, 4, 7, 12};
-        const bool Minor = Root == 40;
-        const int Offset = kChord[Step % 4] - (Minor && Step % 4 == 1 ? 1 : 0);
-        Arp.push_back({double(Root + 24 + Offset), .5});
-      }
+  double Beats = 0;
+  for (const Chord& C : S.Chords) {
+    for (int B = 0; B < int(C.Beats); ++B)
+      Bass.push_back({double(B % 2 ? C.Root + 12 : C.Root), 1});
+    for (int Step = 0; Step < int(C.Beats * 2); ++Step) {
+      static constexpr int kMajor[4] = {0, 4, 7, 12}, kMinor[4] = {0, 3, 7, 12};
+      Arp.push_back({double(C.Root + 24 + (C.Minor ? kMinor : kMajor)[Step % 4]), .5});
+    }
+    Beats += C.Beats;
   }
-  Bass.back().Beats = 4;  // the last chord rings
-  Bass.resize(Bass.size() - 3);
-  Wave Out = Sequence(Lead, kBpm, Timbre::Square, kLead, 0.85, 0.008);
-  MixInto(Out, Sequence(Bass, kBpm, Timbre::Triangle, kBass, 0.8), 0, 1.1);
-  MixInto(Out, Sequence(Arp, kBpm, Timbre::Pulse, {0.002, 0.06, 0.2, 0.03}, 0.6), 0, 0.25);
-  const double Beat = 60.0 / kBpm;
-  for (int B = 0; B < 13 * 4; ++B) {  // drums, silent on the final bar
-    if (B % 2 == 0) MixInto(Out, Kick(), B * Beat, 0.7);
-    if (B % 4 == 2 && B >= 8) MixInto(Out, Snare(uint32_t(500 + B)), B * Beat, 0.35);
-    MixInto(Out, Hat(uint32_t(700 + B)), B * Beat + Beat / 2, 0.18);
+  MixInto(Out, Sequence(Bass, kIntroBpm, Timbre::Triangle, kBass, 0.8), Start, 1.1);
+  MixInto(Out, Sequence(Arp, kIntroBpm, Timbre::Pulse, {0.002, 0.06, 0.2, 0.03}, 0.6), Start,
+          S.Breakdown ? 0.35 : 0.25);
+  const int Count = int(Beats);
+  for (int B = 0; B < Count; ++B) {
+    const double At = Start + B * Beat;
+    const bool Filling = S.Fill && B >= Count - 2;
+    if (B % 2 == 0 && !(S.Breakdown && B % 4 == 2)) MixInto(Out, Kick(), At, 0.7);
+    if (Filling) {
+      for (int Half = 0; Half < 2; ++Half)
+        MixInto(Out, Snare(uint32_t(900 + B * 2 + Half)), At + Half * Beat / 2, 0.3);
+    } else if (B % 4 == 2 && !S.Breakdown) {
+      MixInto(Out, Snare(uint32_t(500 + B)), At, 0.35);
+    }
+    MixInto(Out, Hat(uint32_t(700 + B)), At + Beat / 2, S.Breakdown ? 0.12 : 0.18);
   }
-  MixInto(Out, Kick(), 13 * 4 * Beat, 0.7);
-  Out.resize(SamplesFor(14 * 4 * Beat), 0.0f);
+}
+
+// The theme: twelve bars in G, a phrase, its answer, and a cadence home.
+Section Theme(bool Harmony) {
+  return {{{43, false}, {40, true}, {36, false}, {38, false}, {43, false}, {40, true},
+           {36, false, 2}, {38, false, 2}, {43, false}, {36, false}, {38, false}, {43, false},
+           {43, false}},
+          {{71, .5}, {74, .5},  {79, 1},   {78, .5}, {76, .5}, {74, 1},  {76, .5},  {74, .5},
+           {71, 1},  {67, .5},  {69, .5},  {71, 1},  {72, .5}, {76, .5}, {79, 1},   {81, .5},
+           {79, .5}, {76, 1},   {74, 1.5}, {72, .5}, {69, 1},  {66, 1},  {71, .5},  {74, .5},
+           {79, 1},  {78, .5},  {76, .5},  {74, 1},  {76, .5}, {79, .5}, {83, 1},   {81, .5},
+           {79, .5}, {76, 1},   {76, .5},  {74, .5}, {72, .5}, {76, .5}, {74, .5},  {72, .5},
+           {69, .5}, {66, .5},  {67, 2},   {71, .5}, {74, .5}, {79, 1},  {76, 1},   {72, .5},
+           {76, .5}, {79, 1.5}, {76, .5},  {78, 1},  {74, .5}, {78, .5}, {81, 1.5}, {78, .5},
+           {79, .5}, {74, .5},  {71, .5},  {74, .5}, {79, 1},  {83, 1},  {79, 3},   {-1, 1}},
+          Harmony};
+}
+
+// The bridge, in E minor, climbing back to the theme through D.
+Section Bridge(bool Harmony) {
+  return {{{40, true}, {36, false}, {43, false}, {38, false}, {40, true}, {36, false},
+           {45, true}, {38, false}},
+          {{71, 1},  {74, .5}, {76, .5}, {79, 1},  {78, 1},  {76, 1.5}, {74, .5}, {72, 1},
+           {71, 1},  {74, .5}, {71, .5}, {67, 1},  {71, 1},  {74, 1},   {78, 2},  {76, 1},
+           {74, 1},  {71, 1},  {74, .5}, {76, .5}, {79, 1},  {83, 1},   {81, 1.5}, {79, .5},
+           {76, 1},  {72, 1},  {72, 1},  {76, 1},  {74, 1},  {72, 1},   {71, 1},  {69, 1},
+           {66, 2}},
+          Harmony};
+}
+
+// A quieter interlude: long notes over lighter drums.
+Section Interlude() {
+  return {{{36, false}, {38, false}, {47, true}, {40, true}, {36, false}, {38, false},
+           {43, false}, {38, false}},
+          {{76, 2}, {79, 2}, {78, 3}, {74, 1}, {74, 2}, {78, 2}, {79, 4},
+           {76, 2}, {72, 2}, {74, 2}, {78, 2}, {79, 3}, {74, 1}, {78, 2}, {81, 2}},
+          false,
+          true};
+}
+
+// The close: C and D lead home to a G that rings out, with one last beat of the drums.
+void PlayEnding(Wave& Out, double Start) {
+  const double Beat = 60.0 / kIntroBpm;
+  Section Cadence{{{36, false}, {38, false}},
+                  {{76, 1}, {79, 1}, {84, 2}, {83, 1}, {81, 1}, {78, 2}},
+                  true};
+  PlaySection(Out, Cadence, Start);
+  const double Home = Start + 8 * Beat;
+  const Envelope Ring{0.004, 0.4, 0.5, 1.2};
+  for (int Midi : {67, 71, 74, 79})
+    MixInto(Out, Sequence({{double(Midi), 4}}, kIntroBpm, Timbre::Square, Ring, 0.75, 0.008),
+            Home, Midi == 79 ? 0.6 : 0.25);
+  MixInto(Out, Sequence({{31, 4}}, kIntroBpm, Timbre::Triangle, Ring, 0.75), Home, 1.1);
+  MixInto(Out, Kick(), Home, 0.8);
+  MixInto(Out, Snare(999), Home, 0.3);
+  Out.resize(SamplesFor(Home + 4 * Beat + 1.0), 0.0f);
+}
+
+// The menu tune in G, about two and a half minutes: a rhythm-only intro, the theme, the
+// theme harmonised, the bridge, the theme, an interlude, the bridge harmonised, the theme
+// once more, and a cadence that ends on the tonic.
+Wave Intro() {
+  const double Bar = 4 * 60.0 / kIntroBpm;
+  Section Opening = Theme(false);
+  Opening.Chords = {{43, false}, {43, false}};
+  Opening.Lead = {{-1, 8}};
+  const std::vector<Section> Form = {Opening,   Theme(false), Theme(true), Bridge(false),
+                                     Theme(false), Interlude(), Bridge(true), Theme(true)};
+  Wave Out;
+  double At = 0;
+  for (const Section& S : Form) {
+    PlaySection(Out, S, At);
+    double Beats = 0;
+    for (const Chord& C : S.Chords) Beats += C.Beats;
+    At += Beats / 4 * Bar;
+  }
+  PlayEnding(Out, At);
   return Out;
 }
 
 }  // namespace
 
 std::vector<Sound> MakeSounds() {
-  return {{"tir.mp3", Finish(Shot(), kEffectPeakDb, 2.5)},
-          {"CanardVole.mp3", Finish(DuckFlies(), kEffectPeakDb, 2.0)},
-          {"CanardTombe.mp3", Finish(DuckFalls(), kEffectPeakDb - 6, 1.0)},
-          {"CanardSol.mp3", Finish(DuckLands(), kEffectPeakDb, 2.0)},
-          {"chienMarche.mp3", Finish(DogWalks(), kMusicPeakDb)},
-          {"chienSaute.mp3", Finish(DogJumps(), kEffectPeakDb - 3, 1.5)},
-          {"ChienRamasse.mp3", Finish(DogShowsCatch(), kMusicPeakDb)},
-          {"ChienCry.mp3", Finish(DogLaughs(), kEffectPeakDb, 2.0)},
-          {"intro.mp3", Finish(Intro(), kMusicPeakDb)},
-          {"gameover.mp3", Finish(GameOver(), kMusicPeakDb)}};
+  return {{"tir.mp3", Master(Shot(), TGroup::Shot, 4.0)},
+          {"CanardVole.mp3", Master(DuckFlies(), TGroup::DuckFlight, 2.0)},
+          {"CanardTombe.mp3", Master(DuckFalls(), TGroup::DuckFlight, 1.0)},
+          {"CanardSol.mp3", Master(DuckLands(), TGroup::Landing, 2.0)},
+          {"chienMarche.mp3", Master(DogWalks(), TGroup::Dog)},
+          {"chienSaute.mp3", Master(DogJumps(), TGroup::Dog, 1.5)},
+          {"ChienRamasse.mp3", Master(DogShowsCatch(), TGroup::Dog)},
+          {"ChienCry.mp3", Master(DogLaughs(), TGroup::Dog, 2.0)},
+          {"intro.mp3", Master(Intro(), TGroup::Music)},
+          {"gameover.mp3", Master(GameOver(), TGroup::Music)}};
 }
 
 }  // namespace mediagen

@@ -100,6 +100,32 @@ void SoftClip(Wave& W, double Drive) {
   for (float& S : W) S = float(std::tanh(S * Drive) * Scale);
 }
 
+void LimitPeaks(Wave& W, double Ceiling) {
+  const size_t Ahead = SamplesFor(0.0015);
+  const double Release = 1.0 - std::exp(-1.0 / (0.02 * kRate));
+  // The gain each sample allows, with the release: falls at once, recovers slowly.
+  std::vector<double> Envelope(W.size());
+  double Level = 1.0;
+  for (size_t I = 0; I < W.size(); ++I) {
+    const double Peak = std::fabs(W[I]);
+    Level = std::min(Peak > Ceiling ? Ceiling / Peak : 1.0, Level + (1.0 - Level) * Release);
+    Envelope[I] = Level;
+  }
+  // The smallest of the next Ahead + 1, then averaged over the last Ahead + 1: every gain
+  // averaged for a peak's sample is at most what that peak allows.
+  std::vector<double> Ahead1(W.size());
+  for (size_t I = 0; I < W.size(); ++I) {
+    const size_t End = std::min(W.size(), I + Ahead + 1);
+    Ahead1[I] = *std::min_element(Envelope.begin() + long(I), Envelope.begin() + long(End));
+  }
+  double Sum = 0;
+  for (size_t I = 0; I < W.size(); ++I) {
+    Sum += Ahead1[I] - (I > Ahead ? Ahead1[I - Ahead - 1] : 1.0);
+    const double Gain = std::min(1.0, (Sum + double(Ahead + 1)) / double(Ahead + 1));
+    W[I] = float(std::clamp(W[I] * Gain, -Ceiling, Ceiling));
+  }
+}
+
 void FadeEdges(Wave& W, double Seconds) {
   const size_t N = std::min(SamplesFor(Seconds), W.size() / 2);
   for (size_t I = 0; I < N; ++I) {

@@ -55,6 +55,9 @@ void MixInto(Wave& Dst, const Wave& Src, double StartSeconds, double Gain = 1.0)
 void Normalize(Wave& W, double PeakDb);
 // Saturates gently (tanh with the given drive) to raise loudness without clipping.
 void SoftClip(Wave& W, double Drive);
+// Holds every sample within +-Ceiling (linear) with a gain that slides down over 1.5 ms
+// before each peak and recovers over about 20 ms: a transparent limiter, looking ahead.
+void LimitPeaks(Wave& W, double Ceiling);
 // Short fades at both ends so that no sound starts or stops with a click.
 void FadeEdges(Wave& W, double Seconds = 0.004);
 

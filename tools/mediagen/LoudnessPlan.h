@@ -1,0 +1,67 @@
+// The loudness plan of the game's sounds: each file belongs to a group, each group has a
+// target integrated loudness (BS.1770-4, the mono file as written), and every file's true
+// peak stays under one ceiling. The generator masters every sound to it, and the media
+// test measures the files the game decodes against it.
+//
+// Why these levels: the shot is the loudest short event, the player's own action; the dog
+// and a duck's landing answer it a few LU below; the wing beats play without pause during
+// a wave, so they sit well under the shot and the dog; the music lies under every effect.
+// The ceiling leaves the mixer 6 dB for sounds that play at once (its master gain and
+// limiter take care of the rest).
+#pragma once
+#include <string_view>
+
+namespace mediagen {
+
+enum class TGroup { Music, Dog, DuckFlight, Shot, Landing };
+
+struct TGroupTarget {
+  TGroup Group;
+  std::string_view Name;
+  double Lufs;
+};
+
+constexpr TGroupTarget kGroupTargets[] = {
+    {TGroup::Shot, "shot", -16.0},      {TGroup::Landing, "landing", -19.0},
+    {TGroup::Dog, "dog", -19.0},        {TGroup::DuckFlight, "duck flight", -24.0},
+    {TGroup::Music, "music", -25.0},
+};
+
+// Every file's true peak stays under this; the generator aims lower, for the encoder.
+constexpr double kTruePeakCeilingDbtp = -6.0;
+constexpr double kGeneratorTruePeakDbtp = -7.5;
+// How far a file may measure from its group's target.
+constexpr double kToleranceLu = 1.0;
+
+struct TPlannedSound {
+  std::string_view File;
+  TGroup Group;
+};
+
+constexpr TPlannedSound kPlannedSounds[] = {
+    {"tir.mp3", TGroup::Shot},
+    {"CanardVole.mp3", TGroup::DuckFlight},
+    {"CanardTombe.mp3", TGroup::DuckFlight},
+    {"CanardSol.mp3", TGroup::Landing},
+    {"chienMarche.mp3", TGroup::Dog},
+    {"chienSaute.mp3", TGroup::Dog},
+    {"ChienRamasse.mp3", TGroup::Dog},
+    {"ChienCry.mp3", TGroup::Dog},
+    {"intro.mp3", TGroup::Music},
+    {"gameover.mp3", TGroup::Music},
+};
+
+constexpr double TargetLufs(TGroup Group) {
+  for (const TGroupTarget& Target : kGroupTargets)
+    if (Target.Group == Group) return Target.Lufs;
+  return 0.0;
+}
+
+// The group of a planned file; nothing for a file the plan does not know.
+constexpr const TPlannedSound* PlannedSound(std::string_view File) {
+  for (const TPlannedSound& Sound : kPlannedSounds)
+    if (Sound.File == File) return &Sound;
+  return nullptr;
+}
+
+}  // namespace mediagen
