@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/Limiter.h"
-#include "platform/Mp3Decoder.h"
+#include "platform/Sound.h"
 
 namespace platform::audio {
 

@@ -122,7 +122,7 @@ class TResampler {
 // The decoding of one file: its bytes, mpg123 fed from them a piece at a time, and the
 // resampler. Used under the sound's decode mutex only. Until the sound exists (it needs
 // the file's channels) decoded samples wait in Pending_.
-class TDecoderState {
+class TDecoderState final : public TSoundDecoder {
  public:
   TDecoderState(std::vector<uint8_t> Bytes, THandle Handle)
       : Bytes_(std::move(Bytes)), Handle_(std::move(Handle)) {
@@ -138,10 +138,9 @@ class TDecoderState {
     return Format_.has_value() && !TooLong_;
   }
   int Channels() const { return Format_ ? Format_->Channels : 2; }
-  double SourceSeconds() const { return Seconds_; }
+  double SourceSeconds() const override { return Seconds_; }
 
-  // Where decoded frames go from now on.
-  void SetSink(TSound* Sound) {
+  void SetSink(TSound* Sound) override {
     Sink_ = Sound;
     if (Pending_.empty()) return;
     const std::vector<int16_t> Waiting = std::move(Pending_);
@@ -151,8 +150,8 @@ class TDecoderState {
     RunOpen_ = false;
   }
 
-  // Decodes some more; false once the file has ended (or failed, or grew too long).
-  bool Step() {
+  // False once the file has ended (or failed, or grew too long).
+  bool Step() override {
     if (Ended_) return false;
     int16_t Buffer[4096];
     size_t Bytes = 0;
@@ -246,70 +245,6 @@ class TDecoderState {
   TSound* Sink_ = nullptr;
 };
 
-TSound::TSound(int Channels, std::unique_ptr<TDecoderState> Decoder)
-    : Channels_(Channels), Decoder_(std::move(Decoder)) {}
-
-TSound::~TSound() = default;
-
-const int16_t* TSound::FramesAt(size_t At, size_t Ready, size_t& Run) const {
-  const size_t Block = At / kBlockFrames, Offset = At % kBlockFrames;
-  Run = std::min(kBlockFrames - Offset, Ready - At);
-  return Blocks_[Block].get() + Offset * size_t(Channels_);
-}
-
-double TSound::SourceSeconds() const {
-  std::lock_guard Lock(DecodeMutex_);
-  return Decoder_ ? Decoder_->SourceSeconds() : SourceSeconds_;
-}
-
-void TSound::Want(size_t Frames) {
-  if (Frames > Wanted_.load(std::memory_order_relaxed))
-    Wanted_.store(Frames, std::memory_order_relaxed);
-}
-
-bool TSound::Append(const int16_t* Samples, size_t Frames, int InChannels) {
-  size_t At = Ready_.load(std::memory_order_relaxed);
-  const size_t C = size_t(Channels_);
-  while (Frames > 0) {
-    const size_t Block = At / kBlockFrames, Offset = At % kBlockFrames;
-    if (Block >= kMaxBlocks) return false;
-    if (!Blocks_[Block]) Blocks_[Block] = std::make_unique<int16_t[]>(kBlockFrames * C);
-    const size_t Count = std::min(Frames, kBlockFrames - Offset);
-    int16_t* To = Blocks_[Block].get() + Offset * C;
-    for (size_t F = 0; F < Count; ++F) {
-      const int16_t* From = Samples + F * size_t(InChannels);
-      if (InChannels == Channels_) {
-        std::copy(From, From + C, To + F * C);
-      } else if (C == 1) {  // a stereo run in a mono file: both sides
-        To[F] = static_cast<int16_t>((int(From[0]) + int(From[1])) / 2);
-      } else {  // a mono run in a stereo file: on both sides
-        To[F * 2] = To[F * 2 + 1] = From[0];
-      }
-    }
-    Samples += Count * size_t(InChannels);
-    Frames -= Count;
-    At += Count;
-    Ready_.store(At, std::memory_order_release);
-  }
-  return true;
-}
-
-void TSound::Finish() {
-  Complete_.store(true, std::memory_order_release);
-}
-
-void TSound::DecodeUntil(size_t Frames) {
-  std::lock_guard Lock(DecodeMutex_);
-  if (!Decoder_) return;
-  Decoder_->SetSink(this);
-  while (ReadyFrames() < Frames && Decoder_->Step()) {
-  }
-  if (ReadyFrames() >= Frames) return;
-  SourceSeconds_ = Decoder_->SourceSeconds();
-  Decoder_.reset();  // the file's bytes and mpg123 go now
-  Finish();
-}
-
 namespace {
 
 // The thread that decodes long sounds while they play: every few tens of milliseconds it
@@ -394,31 +329,10 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& Path, int& 
   return Bytes;
 }
 
-struct TFileStamp {
-  off_t Size = 0;
-  int64_t ModifiedNs = 0;
-  bool operator==(const TFileStamp&) const = default;
-};
-
-std::optional<TFileStamp> StampOf(const std::string& Path) {
-  struct stat Info {};
-  if (stat(Path.c_str(), &Info) != 0 || !S_ISREG(Info.st_mode)) return std::nullopt;
-  return TFileStamp{Info.st_size,
-                    static_cast<int64_t>(Info.st_mtim.tv_sec) * 1000000000 + Info.st_mtim.tv_nsec};
-}
-
-// A file's outcome: its sound, or the error that refused it.
-struct TCacheEntry {
-  TFileStamp Stamp;
-  TLoadResult Result;
-};
-
-std::mutex CacheMutex;
-std::map<std::string, TCacheEntry> Cache;
+}  // namespace
 
 // Reads and opens the file; a long sound is left to the background decoder.
-TLoadResult Load(const std::string& Path, const TFileStamp& Stamp) {
-  if (static_cast<uint64_t>(Stamp.Size) > kMaxFileBytes) return {nullptr, BASS_ERROR_FILEFORM};
+TLoadResult OpenSound(const std::string& Path) {
   int Error = BASS_OK;
   std::optional<std::vector<uint8_t>> Bytes = ReadWholeFile(Path, Error);
   if (!Bytes) return {nullptr, Error};
@@ -432,28 +346,9 @@ TLoadResult Load(const std::string& Path, const TFileStamp& Stamp) {
   return Result;
 }
 
-}  // namespace
-
 TLoadResult DecodeMp3(const uint8_t* Data, size_t Size) {
   TLoadResult Result = StartSound(std::vector<uint8_t>(Data, Data + Size));
   if (Result.Sound) Result.Sound->DecodeAll();
-  return Result;
-}
-
-TLoadResult LoadSound(const std::string& Path) {
-  const std::optional<TFileStamp> Stamp = StampOf(Path);
-  if (!Stamp) return {nullptr, BASS_ERROR_FILEOPEN};
-  {
-    std::lock_guard Lock(CacheMutex);
-    auto Found = Cache.find(Path);
-    if (Found != Cache.end() && Found->second.Stamp == *Stamp) return Found->second.Result;
-  }
-  TLoadResult Result = Load(Path, *Stamp);
-  // A file that cannot be opened at all is tried again: nothing was read.
-  if (Result.Sound || Result.Error != BASS_ERROR_FILEOPEN) {
-    std::lock_guard Lock(CacheMutex);
-    Cache[Path] = TCacheEntry{*Stamp, Result};
-  }
   return Result;
 }
 

@@ -1,94 +1,16 @@
-// MP3 files decoded to the mixer's rate and kept in a cache shared by every stream of the
-// same file: game objects reopen their sounds many times a second, and that must cost
-// neither decoding nor copying. A short sound is decoded whole when it is opened; a long
-// one (a tune) only its first moments, and the rest while it plays, by a thread of its
-// own that stays a few seconds ahead of the furthest stream. The cache remembers
-// failures too, so a file that cannot be played costs one attempt until it changes.
+// MP3 files decoded by libmpg123 to the mixer's rate. A short sound is decoded whole when
+// it is opened; a long one (a tune) only its first moments, and the rest while it plays,
+// by a thread of its own that stays a few seconds ahead of the furthest stream.
 #pragma once
-#include <array>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <mutex>
-#include <string>
-#include <vector>
 
-#include "platform/AudioOutput.h"
+#include "platform/Sound.h"
 
 namespace platform::audio {
 
-// Larger files are refused without being read.
-constexpr size_t kMaxFileBytes = 64u << 20;
-// Longer sounds are refused: nothing the game plays lasts that long.
-constexpr int kMaxSeconds = 10 * 60;
-// Sounds up to this long are decoded whole when opened.
-constexpr double kWholeSeconds = 3.0;
-
-class TDecoderState;
-
-// A decoded sound at kSampleRate, mono or interleaved stereo as its file is, in blocks
-// that never move once written. Frames below ReadyFrames never change, and may be read
-// from any thread while the decoder appends more.
-class TSound {
- public:
-  static constexpr size_t kBlockFrames = size_t{1} << 15;  // 0.74 s
-
-  TSound(int Channels, std::unique_ptr<TDecoderState> Decoder);
-  ~TSound();
-  TSound(const TSound&) = delete;
-  TSound& operator=(const TSound&) = delete;
-
-  int Channels() const { return Channels_; }
-  // The frames decoded so far; once Complete, the sound's length.
-  size_t ReadyFrames() const { return Ready_.load(std::memory_order_acquire); }
-  bool Complete() const { return Complete_.load(std::memory_order_acquire); }
-  // The samples from frame At (below ReadyFrames) to the end of its block, and their
-  // number of frames, at most Ready - At.
-  const int16_t* FramesAt(size_t At, size_t Ready, size_t& Run) const;
-  // The length in seconds at the file's own rate, of what is decoded so far.
-  double SourceSeconds() const;
-
-  // Decodes until Frames are ready or the sound is complete (any thread but the audio one).
-  void DecodeUntil(size_t Frames);
-  void DecodeAll() { DecodeUntil(SIZE_MAX); }
-  // How far the streams playing it have asked (the mixer's thread); the background
-  // decoder keeps ahead of it.
-  void Want(size_t Frames);
-  size_t Wanted() const { return Wanted_.load(std::memory_order_relaxed); }
-
-  // Appends decoded frames of InChannels channels (the decoder, under DecodeMutex_).
-  // False when the block table is full (the length limit).
-  bool Append(const int16_t* Samples, size_t Frames, int InChannels);
-  // Ends the sound: what is ready is all there is.
-  void Finish();
-
- private:
-  static constexpr size_t kMaxBlocks = size_t(kMaxSeconds) * kSampleRate / kBlockFrames + 2;
-
-  const int Channels_;
-  std::atomic<size_t> Ready_{0};
-  std::atomic<bool> Complete_{false};
-  std::atomic<size_t> Wanted_{0};
-  std::array<std::unique_ptr<int16_t[]>, kMaxBlocks> Blocks_;
-  mutable std::mutex DecodeMutex_;
-  std::unique_ptr<TDecoderState> Decoder_;  // null once complete
-  double SourceSeconds_ = 0;
-};
-using TSoundPtr = std::shared_ptr<TSound>;
-
-struct TLoadResult {
-  TSoundPtr Sound;  // null on failure
-  int Error = 0;    // a BASS error code; BASS_OK with a sound
-};
-
 // Decodes MP3 bytes whole (no cache). BASS_ERROR_FILEFORM when they are not a usable MP3.
 TLoadResult DecodeMp3(const uint8_t* Data, size_t Size);
-
-// The sound of the file at Path (already resolved), or the reason it cannot be played,
-// from the cache when the file has not changed since (same size and modification time);
-// else read, decoded (a long one only in part, the rest in the background) and cached.
-TLoadResult LoadSound(const std::string& Path);
 
 // How many times a decoder was started, for tests of the cache.
 size_t DecodeCount();

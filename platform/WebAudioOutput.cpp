@@ -64,7 +64,7 @@ std::optional<double> DecodedSeconds(const std::string& Path) {
   if (!Resolved) return std::nullopt;
   const TLoadResult Loaded = LoadSound(*Resolved);
   if (!Loaded.Sound) return std::nullopt;
-  return Loaded.Sound->SourceSeconds;
+  return Loaded.Sound->SourceSeconds();
 }
 
 }  // namespace platform::audio
