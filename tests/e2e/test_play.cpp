@@ -359,15 +359,21 @@ TEST_P(Play, APlayerCanShootADuckDown) {
 TEST_P(Play, ARoundWithoutHitsEndsInGameOverThatShowsTheWayOn) {
   Launch();
   const std::string Size = SizeName(GetParam());
+  // Each scene as the screen shows it, in its own pixels, whatever the game's scale.
+  auto KeepScene = [&](const std::string& Name) {
+    Game->SaveArtifact(Game->GrabScreen(), "scene-" + Name + "-" + Size);
+  };
   bool Menu = false;
-  Game->SaveArtifact(WaitForMenu(Ms(10000), &Menu), "scene-menu-" + Size);
+  WaitForMenu(Ms(10000), &Menu);
+  KeepScene("menu");
   ASSERT_TRUE(Menu) << "no menu";
-  Game->SaveArtifact(StartGame(kRightButton), "scene-round-" + Size);
+  StartGame(kRightButton);
+  KeepScene("round");
   bool Started = false;
   WaitForShells(3, Ms(25000), &Started);
   ASSERT_TRUE(Started) << "the first wave never started";
   std::this_thread::sleep_for(Ms(1200));  // the ducks up in the sky
-  Game->SaveArtifact(Game->Grab(), "scene-wave-" + Size);
+  KeepScene("wave");
 
   // At the end of every wave of this round the dog stands in the grass, laughing. The
   // looks are spaced out: a busy machine needs its time for the game.
@@ -389,7 +395,7 @@ TEST_P(Play, ARoundWithoutHitsEndsInGameOverThatShowsTheWayOn) {
   };
   bool Laughed = false;
   const Image Result = LookEvery(Ms(100), Ms(40000), DogLaughs, &Laughed);
-  Game->SaveArtifact(Result, "scene-dog-" + Size);
+  KeepScene("dog");
   Game->SaveArtifact(Crop(Result, Where->Bar()), "scene-bar-" + Size);
   EXPECT_TRUE(Laughed) << "no laughing dog after a wave without hits";
 
@@ -402,7 +408,7 @@ TEST_P(Play, ARoundWithoutHitsEndsInGameOverThatShowsTheWayOn) {
   ASSERT_TRUE(Over) << "no game-over sign";
   std::this_thread::sleep_for(Ms(500));
   Last = Game->Grab();
-  Game->SaveArtifact(Last, "scene-gameover-" + Size);
+  KeepScene("gameover");
   EXPECT_GT(MatchSprite(Last, GameOverSign, S.X, S.Y), 0.95);
   Game->Key(XK_Escape);
   bool Back = false;
