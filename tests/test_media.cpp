@@ -119,7 +119,8 @@ TEST(MediaFiles, EveryCatalogueFileExistsUnderItsExactName) {
   const std::set<std::string> Pictures = NamesIn("MEDIA/GFX");
   const std::set<std::string> Sounds = NamesIn("MEDIA/SND");
   for (const wv::TPictureFile& Picture : media::Pictures) {
-    EXPECT_TRUE(Pictures.count(std::string(media::NameInFolder(Picture.FileName)))) << Picture.FileName;
+    EXPECT_TRUE(Pictures.count(std::string(media::NameInFolder(Picture.FileName))))
+        << Picture.FileName;
     EXPECT_EQ(platform::ResolveFile(Picture.FileName), Gfx(Picture)) << Picture.FileName;
   }
   for (const char* Sound : media::Sounds) {
@@ -153,7 +154,8 @@ TEST(MediaFiles, SpriteSheetsHoldEveryFrameTheGameCutsFromThem) {
     const int Rows = Sheet.Height() / Case.Picture.FrameHeight;
     ASSERT_GE(Columns * Rows, Case.Frames);
     for (int Frame = 0; Frame < Case.Frames; ++Frame)
-      EXPECT_GT(OpaquePixelsInFrame(Sheet, Case.Picture, Frame), 0) << "frame " << Frame << " is empty";
+      EXPECT_GT(OpaquePixelsInFrame(Sheet, Case.Picture, Frame), 0)
+          << "frame " << Frame << " is empty";
   }
 }
 

@@ -85,9 +85,10 @@ class SceneTest : public ::testing::TestWithParam<TScreenSize> {
     for (size_t I = 0; I < std::size(kImages); ++I) {
       const TStandInImage& Image = kImages[I];
       const platform::TColor Color = StandInColor(I);
-      Media.Write("MEDIA/GFX/" + Image.Name(),
-                  wvtest::MakeBmp24(Image.Picture.FrameWidth * Image.Columns, Image.Picture.FrameHeight,
-                                    [Color](int, int) { return Color; }));
+      Media.Write(
+          "MEDIA/GFX/" + Image.Name(),
+          wvtest::MakeBmp24(Image.Picture.FrameWidth * Image.Columns, Image.Picture.FrameHeight,
+                            [Color](int, int) { return Color; }));
     }
     for (const char* Music : {media::IntroMusic, media::GameOverMusic})
       Media.Write("MEDIA/SND/" + std::string(media::NameInFolder(Music)), ToneMp3());
