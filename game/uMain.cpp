@@ -70,9 +70,8 @@ struct TTitleLetter {
 };
 
 constexpr TTitleLetter kTitle[] = {
-    {media::LetterW, -244, -229}, {media::LetterI, -122, -214},
-    {media::LetterS, 0, -229},    {media::LetterP, 122, -214},
-    {media::LetterV, -244, -29},  {media::LetterI, -122, -39},
+    {media::LetterW, -244, -229}, {media::LetterI, -122, -214}, {media::LetterS, 0, -229},
+    {media::LetterP, 122, -214},  {media::LetterV, -244, -29},  {media::LetterI, -122, -39},
     {media::LetterR, 0, -29},     {media::LetterE, 122, -44},
 };
 

@@ -4,7 +4,8 @@
 
 namespace wv {
 
-TGround::TGround(int32_t NewX, int32_t NewY) : TSprite(media::Ground.FileName, media::Ground.FrameWidth, media::Ground.FrameHeight) {
+TGround::TGround(int32_t NewX, int32_t NewY)
+    : TSprite(media::Ground.FileName, media::Ground.FrameWidth, media::Ground.FrameHeight) {
   SetPosition(NewX, NewY);
   SetZ(0);
   Show();

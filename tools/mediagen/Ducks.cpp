@@ -271,7 +271,8 @@ void CheckFrameSize(const wv::TPictureFile& Picture, const Image& Frame) {
                              std::to_string(Picture.FrameHeight));
 }
 
-Sheet FramesToSheet(const wv::TPictureFile& Picture, const std::vector<Image>& Frames, int Columns) {
+Sheet FramesToSheet(const wv::TPictureFile& Picture, const std::vector<Image>& Frames,
+                    int Columns) {
   for (const Image& F : Frames) CheckFrameSize(Picture, F);
   return {std::string(wv::media::NameInFolder(Picture.FileName)), MakeSheet(Frames, Columns),
           Picture.FrameWidth, Picture.FrameHeight, int(Frames.size())};
@@ -281,8 +282,8 @@ Sheet Single(const wv::TPictureFile& Picture, Image Pixels) {
   CheckFrameSize(Picture, Pixels);
   const std::string Name(wv::media::NameInFolder(Picture.FileName));
   const bool Jpeg = Name.size() > 4 && Name.compare(Name.size() - 4, 4, ".jpg") == 0;
-  return {Name, std::move(Pixels), Picture.FrameWidth, Picture.FrameHeight, 1,
-          Jpeg ? Format::Jpeg : Format::Bmp};
+  const Format Kind = Jpeg ? Format::Jpeg : Format::Bmp;
+  return {Name, std::move(Pixels), Picture.FrameWidth, Picture.FrameHeight, 1, Kind};
 }
 
 std::vector<Sheet> MakeDucks() {

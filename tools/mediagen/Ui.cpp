@@ -160,12 +160,14 @@ struct Box {
 
 constexpr int kBarWidth = wv::media::Bar.FrameWidth, kBarHeight = wv::media::Bar.FrameHeight;
 constexpr Box kShotBox{21, 46, wv::media::ShotBox.FrameWidth, wv::media::ShotBox.FrameHeight};
-constexpr Box kShell{6, 5, wv::media::Shell.FrameWidth, wv::media::Shell.FrameHeight};  // the first shot icon, inside the shots box
+// The first shot icon, inside the shots box.
+constexpr Box kShell{6, 5, wv::media::Shell.FrameWidth, wv::media::Shell.FrameHeight};
 constexpr int kShellPitch = 10;
 constexpr int kShotsPerWave = 3;
-constexpr Box kSlot{180, 50, wv::media::GaugeSlot.FrameWidth, wv::media::GaugeSlot.FrameHeight};     // gauge slot 0
-constexpr Box kMarker{181, 50, wv::media::KillMarker.FrameWidth,
-                      wv::media::KillMarker.FrameHeight};  // the first kill's marker, one pixel right of slot 0
+// Gauge slot 0.
+constexpr Box kSlot{180, 50, wv::media::GaugeSlot.FrameWidth, wv::media::GaugeSlot.FrameHeight};
+// The first kill's marker, one pixel right of slot 0.
+constexpr Box kMarker{181, 50, wv::media::KillMarker.FrameWidth, wv::media::KillMarker.FrameHeight};
 constexpr int kKillsPerRound = 10;
 // Slots and markers together: every kill a round can ask for and every kill it can hold.
 constexpr Box kGauge{kSlot.X, kSlot.Y, kMarker.X + kKillsPerRound * kMarker.W - kSlot.X,
