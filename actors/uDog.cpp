@@ -22,11 +22,11 @@ struct TDogLook {
 // By state: dsSniff, dsWalk, dsJump, dsOneDuck, dsTwoDucks, dsLaugh.
 constexpr TDogLook DogLooks[] = {
     {7, 0, 0, 3, 4, 25, false, nullptr},
-    {7, 1, 0, 0, 3, 5, true, "MEDIA\\SND\\chienMarche.mp3"},
-    {7, -5, 90, 6, 8, 10, false, "MEDIA\\SND\\chienSaute.mp3"},
-    {3, 0, 90, 5, 5, 75, false, "MEDIA\\SND\\ChienRamasse.mp3"},
-    {3, 0, 90, 11, 11, 75, false, "MEDIA\\SND\\ChienRamasse.mp3"},
-    {3, 0, 90, 9, 10, 5, false, "MEDIA\\SND\\ChienCry.mp3"},
+    {7, 1, 0, 0, 3, 5, true, media::DogWalkSound},
+    {7, -5, 90, 6, 8, 10, false, media::DogJumpSound},
+    {3, 0, 90, 5, 5, 75, false, media::DogPickUpSound},
+    {3, 0, 90, 11, 11, 75, false, media::DogPickUpSound},
+    {3, 0, 90, 9, 10, 5, false, media::DogLaughSound},
 };
 
 // The grass row's top edge lies this far above the playfield's bottom.
@@ -36,7 +36,7 @@ constexpr int32_t WalkFeetAboveBottom = 52;
 
 }  // namespace
 
-TDog::TDog() : TSprite("MEDIA\\GFX\\DogSet.bmp", 124, 104) {}
+TDog::TDog() : TSprite(media::Dog.FileName, media::Dog.FrameWidth, media::Dog.FrameHeight) {}
 
 TDog::TDog(uint8_t NewState, const TRect& NewBounds) : TDog() {
   SetBounds(NewBounds);

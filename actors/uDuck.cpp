@@ -14,24 +14,17 @@ namespace wv {
 
 namespace {
 
-constexpr int32_t kFrameWidth = 76;
-constexpr int32_t kFrameHeight = 74;
-
-const char* const kWingBeatSound = "MEDIA\\SND\\CanardVole.mp3";
-const char* const kFallSound = "MEDIA\\SND\\CanardTombe.mp3";
-const char* const kLandingSound = "MEDIA\\SND\\CanardSol.mp3";
-
 struct TKindRow {
-  const char* Sheet;
+  const TPictureFile& Sheet;
   int32_t FlySpeed;
   int32_t EscapeAfter;  // the blue duck draws its own
   int32_t Points;
 };
 
 constexpr TKindRow kKinds[] = {
-    {"MEDIA\\GFX\\BlueDuck.bmp", 7, 0, 50},
-    {"MEDIA\\GFX\\BlackDuck.bmp", 8, 10, 75},
-    {"MEDIA\\GFX\\BrownDuck.bmp", 10, 5, 100},
+    {media::BlueDuck, 7, 0, 50},
+    {media::BlackDuck, 8, 10, 75},
+    {media::BrownDuck, 10, 5, 100},
 };
 
 bool IsKnownKind(uint8_t Kind) {
@@ -40,13 +33,13 @@ bool IsKnownKind(uint8_t Kind) {
 
 // An unknown kind gets the plain sprite's empty sheet and no frame size.
 TBitmap SheetOf(uint8_t Kind) {
-  return IsKnownKind(Kind) ? LoadImageFile(kKinds[Kind].Sheet) : TBitmap();
+  return IsKnownKind(Kind) ? LoadImageFile(kKinds[Kind].Sheet.FileName) : TBitmap();
 }
 int32_t FrameWidthOf(uint8_t Kind) {
-  return IsKnownKind(Kind) ? kFrameWidth : 0;
+  return IsKnownKind(Kind) ? kKinds[Kind].Sheet.FrameWidth : 0;
 }
 int32_t FrameHeightOf(uint8_t Kind) {
-  return IsKnownKind(Kind) ? kFrameHeight : 0;
+  return IsKnownKind(Kind) ? kKinds[Kind].Sheet.FrameHeight : 0;
 }
 
 enum class TPose : uint8_t { Flight, Hit, Fall };
@@ -141,7 +134,7 @@ void TDuck::SetDirection(uint8_t NewDirection) {
   }
   SetMotion(1, float(Row.Heading));
   SetAnimationWithSound(Row.FirstFrame, Row.LastFrame, 1, 5, true,
-                        Row.Pose == TPose::Fall ? kFallSound : kWingBeatSound, false);
+                        Row.Pose == TPose::Fall ? media::FallSound : media::WingBeatSound, false);
 }
 
 void TDuck::Move() {
@@ -176,7 +169,7 @@ bool TDuck::LandsOrBounces() {
 
 void TDuck::Land() {
   // Plays to its end after this duck is freed; the audio library releases it then.
-  TBASSStream(kLandingSound, false).PlayDetached();
+  TBASSStream(media::LandingSound, false).PlayDetached();
   --DuckForm->DucksInFlight;
   ++DuckForm->WaveKills;
   Kill();

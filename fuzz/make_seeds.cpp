@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "testkit/BmpWriter.h"
 #include "testkit/JpegEncoder.h"
 #include "testkit/Mp3Encoder.h"
 
@@ -23,10 +24,6 @@ using Bytes = std::vector<uint8_t>;
 void Save(const fs::path& Path, const Bytes& Data) {
   std::ofstream(Path, std::ios::binary)
       .write(reinterpret_cast<const char*>(Data.data()), std::streamsize(Data.size()));
-}
-
-void Put(Bytes& B, uint32_t V, int Count) {
-  for (int I = 0; I < Count; ++I) B.push_back(uint8_t(V >> (8 * I)));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -51,45 +48,19 @@ Bytes PatternRows(const TBmp& S) {
 }
 
 Bytes MakeBmp(const TBmp& S) {
-  Bytes B = {'B', 'M'};
-  Put(B, 0, 4);  // file size, patched below
-  Put(B, 0, 4);
-  Put(B, 0, 4);  // pixel offset, patched below
-  Put(B, S.HeaderSize, 4);
-  const bool Core = S.HeaderSize == 12;
-  if (Core) {
-    Put(B, uint32_t(S.Width), 2);
-    Put(B, uint32_t(S.Height), 2);
-    Put(B, 1, 2);
-    Put(B, S.Depth, 2);
-  } else {
-    Put(B, uint32_t(S.Width), 4);
-    Put(B, uint32_t(S.Height), 4);
-    Put(B, 1, 2);
-    Put(B, S.Depth, 2);
-    Put(B, S.Compression, 4);
-    Put(B, 0, 4);
-    Put(B, 2835, 4);
-    Put(B, 2835, 4);
-    Put(B, uint32_t(S.Colors), 4);
-    Put(B, 0, 4);
-    const size_t HeaderEnd = 14 + S.HeaderSize;
-    for (size_t I = 0; I < S.Masks.size() && S.HeaderSize > 40; ++I) Put(B, S.Masks[I], 4);
-    B.resize(HeaderEnd, 0);
-    if (S.HeaderSize == 40)
-      for (uint32_t M : S.Masks) Put(B, M, 4);
-  }
+  testkit::bmp::TBmpSpec Spec{.HeaderSize = S.HeaderSize,
+                              .Width = S.Width,
+                              .Height = S.Height,
+                              .Depth = S.Depth,
+                              .Compression = S.Compression,
+                              .Palette = {},
+                              .Masks = S.Masks,
+                              .MasksAfterHeader = S.HeaderSize == 40,
+                              .ColorsUsed = uint32_t(S.Colors),
+                              .Pixels = S.Pixels.empty() ? PatternRows(S) : S.Pixels};
   const int Colors = S.Depth <= 8 ? (S.Colors ? S.Colors : 1 << S.Depth) : 0;
-  for (int I = 0; I < Colors; ++I) {
-    const uint32_t C = uint32_t(I) * 0x3F1D05u;
-    Put(B, C, Core ? 3 : 4);
-  }
-  const uint32_t Offset = uint32_t(B.size());
-  const Bytes Pixels = S.Pixels.empty() ? PatternRows(S) : S.Pixels;
-  B.insert(B.end(), Pixels.begin(), Pixels.end());
-  for (int I = 0; I < 4; ++I) B[2 + I] = uint8_t(B.size() >> (8 * I));
-  for (int I = 0; I < 4; ++I) B[10 + I] = uint8_t(Offset >> (8 * I));
-  return B;
+  for (int I = 0; I < Colors; ++I) Spec.Palette.push_back(uint32_t(I) * 0x3F1D05u);
+  return testkit::bmp::MakeBmp(Spec);
 }
 
 void WriteBmps(const fs::path& Dir) {

@@ -16,18 +16,17 @@
 namespace wv {
 
 TSpriteEngine* SpriteEngine = nullptr;
-TMyCursor* GameCursor = nullptr;
 TDuckForm* DuckForm = nullptr;
 
 namespace {
 
-constexpr int32_t kGroundHeight = 105;
-constexpr int32_t kGroundWidth = 60;
-constexpr int32_t kGrassWidth = 115;
-constexpr int32_t kGrassHeight = 69;
-constexpr int32_t kDuckHeight = 74;
-constexpr int32_t kBarWidth = 637;
-constexpr int32_t kBarHeight = 95;
+constexpr int32_t kGroundHeight = media::Ground.FrameHeight;
+constexpr int32_t kGroundWidth = media::Ground.FrameWidth;
+constexpr int32_t kGrassWidth = media::Grass.FrameWidth;
+constexpr int32_t kGrassHeight = media::Grass.FrameHeight;
+constexpr int32_t kDuckHeight = media::BlueDuck.FrameHeight;
+constexpr int32_t kBarWidth = media::Bar.FrameWidth;
+constexpr int32_t kBarHeight = media::Bar.FrameHeight;
 constexpr int32_t kDucksPerRound = 10;
 constexpr int32_t kShotsPerWave = 3;
 constexpr int32_t kPerfectBonus = 10000;
@@ -41,18 +40,23 @@ uint8_t DuckKindForRound(int32_t Round) {
 }
 
 // Creates a plain sprite from a file, places it and hands it to the engine.
-TSprite* AddSprite(const char* FileName, int32_t FrameWidth, int32_t FrameHeight, int32_t X,
-                   int32_t Y, int32_t Z, int32_t Id = -1) {
-  auto Sprite = std::make_unique<TSprite>(FileName, FrameWidth, FrameHeight);
+// A plain sprite cut from a picture of the catalogue.
+std::unique_ptr<TSprite> MakeSprite(const TPictureFile& Picture) {
+  return std::make_unique<TSprite>(Picture.FileName, Picture.FrameWidth, Picture.FrameHeight);
+}
+
+// Creates a plain sprite from a picture, places it and hands it to the engine.
+TSprite* AddSprite(const TPictureFile& Picture, int32_t X, int32_t Y, int32_t Z, int32_t Id = -1) {
+  auto Sprite = MakeSprite(Picture);
   Sprite->SetPosition(X, Y);
   Sprite->SetZ(Z);
   Sprite->SetId(Id);
   return SpriteEngine->Add(std::move(Sprite));
 }
 
-TSprite* AddCornerDuck(const char* FileName, int32_t First, bool Right, bool Bottom) {
+TSprite* AddCornerDuck(const TPictureFile& Picture, int32_t First, bool Right, bool Bottom) {
   const TRect& A = SpriteEngine->Area;
-  auto Duck = std::make_unique<TSprite>(FileName, 76, 74);
+  auto Duck = MakeSprite(Picture);
   Duck->SetAnimation(First, First + 2, 1, 5, true);
   Duck->SetPosition(Right ? A.Right - Duck->FrameWidth : A.Left,
                     Bottom ? A.Bottom - Duck->FrameHeight : A.Top);
@@ -60,16 +64,15 @@ TSprite* AddCornerDuck(const char* FileName, int32_t First, bool Right, bool Bot
 }
 
 struct TTitleLetter {
-  const char* File;
+  const TPictureFile& Picture;
   int32_t DX;  // from the middle of the screen
   int32_t DY;
 };
 
 constexpr TTitleLetter kTitle[] = {
-    {"MEDIA\\GFX\\W.bmp", -244, -229}, {"MEDIA\\GFX\\I.bmp", -122, -214},
-    {"MEDIA\\GFX\\S.bmp", 0, -229},    {"MEDIA\\GFX\\P.bmp", 122, -214},
-    {"MEDIA\\GFX\\V.bmp", -244, -29},  {"MEDIA\\GFX\\I.bmp", -122, -39},
-    {"MEDIA\\GFX\\R.bmp", 0, -29},     {"MEDIA\\GFX\\E.bmp", 122, -44},
+    {media::LetterW, -244, -229}, {media::LetterI, -122, -214}, {media::LetterS, 0, -229},
+    {media::LetterP, 122, -214},  {media::LetterV, -244, -29},  {media::LetterI, -122, -39},
+    {media::LetterR, 0, -29},     {media::LetterE, 122, -44},
 };
 
 // Every picture and sound is read below this folder of the working directory.
@@ -208,8 +211,8 @@ void TDuckForm::InitSteps() {
   SpriteEngine = Engine_.get();
   GameCursor = new TMyCursor(0, 0);
   SpriteEngine->Add(GameCursor);
-  IntroMusic = std::make_unique<TBASSStream>("MEDIA\\SND\\intro.mp3", false);
-  GameOverMusic = std::make_unique<TBASSStream>("MEDIA\\SND\\gameover.mp3", false);
+  IntroMusic = std::make_unique<TBASSStream>(media::IntroMusic, false);
+  GameOverMusic = std::make_unique<TBASSStream>(media::GameOverMusic, false);
   auto Text = std::make_unique<TSpriteText>(kScoreTemplate, 0, 0, platform::clWhite);
   Text->SetId(MaxInt);
   ScoreText = SpriteEngine->Add(std::move(Text));
@@ -241,15 +244,18 @@ void TDuckForm::ShowMenu() {
   ShotBox = nullptr;
   ScoreText->Hide();
   const TRect& A = SpriteEngine->Area;
-  SpriteEngine->Add(std::make_unique<TSpriteXY>("MEDIA\\GFX\\Menu.bmp", 236, 81, 0,
-                                                A.Right / 2 - 236, A.Bottom - 81 - 20, 236, 1));
-  SpriteEngine->LoadBackground("MEDIA\\GFX\\BlackBackGround.jpg");
-  AddCornerDuck("MEDIA\\GFX\\BlackDuck.bmp", 6, false, false);
-  AddCornerDuck("MEDIA\\GFX\\BlackDuck.bmp", 9, true, false);
-  AddCornerDuck("MEDIA\\GFX\\BrownDuck.bmp", 6, false, true);
-  AddCornerDuck("MEDIA\\GFX\\BrownDuck.bmp", 9, true, true);
+  const TPictureFile& Banner = media::Menu;
+  SpriteEngine->Add(std::make_unique<TSpriteXY>(
+      Banner.FileName, Banner.FrameWidth, Banner.FrameHeight, 0, A.Right / 2 - Banner.FrameWidth,
+      A.Bottom - Banner.FrameHeight - 20, Banner.FrameWidth, 1));
+  SpriteEngine->LoadBackground(media::BlackBackground.FileName);
+  AddCornerDuck(media::BlackDuck, 6, false, false);
+  AddCornerDuck(media::BlackDuck, 9, true, false);
+  AddCornerDuck(media::BrownDuck, 6, false, true);
+  AddCornerDuck(media::BrownDuck, 9, true, true);
   for (const TTitleLetter& L : kTitle) {
-    SpriteEngine->Add(std::make_unique<TSpriteXY>(L.File, 122, 148, 1, A.Right / 2 + L.DX,
+    SpriteEngine->Add(std::make_unique<TSpriteXY>(L.Picture.FileName, L.Picture.FrameWidth,
+                                                  L.Picture.FrameHeight, 1, A.Right / 2 + L.DX,
                                                   A.Bottom / 2 + L.DY, 15, 1));
   }
 }
@@ -259,27 +265,25 @@ void TDuckForm::BuildField() {
   SpriteEngine->KillAll();
   Bar = nullptr;
   ShotBox = nullptr;
-  SpriteEngine->LoadBackground("MEDIA\\GFX\\BlueBackGround.jpg");
+  SpriteEngine->LoadBackground(media::BlueBackground.FileName);
   const TRect& A = SpriteEngine->Area;
   for (int32_t X = 0; X <= A.Right; X += kGroundWidth) {
     SpriteEngine->Add(std::make_unique<TGround>(X, A.Bottom - kGroundHeight));
   }
   for (int32_t X = 0; X <= A.Right; X += kGrassWidth) {
-    AddSprite("MEDIA\\GFX\\Grass.bmp", kGrassWidth, kGrassHeight, X,
-              A.Bottom - kGroundHeight - kGrassHeight, 4);
+    AddSprite(media::Grass, X, A.Bottom - kGroundHeight - kGrassHeight, 4);
   }
-  auto Tree = std::make_unique<TSprite>("MEDIA\\GFX\\Arbre.bmp", 146, 260);
+  auto Tree = MakeSprite(media::Tree);
   Tree->SetPosition(A.Right / 20, A.Bottom - Tree->FrameHeight - kGroundHeight);
   Tree->SetZ(2);
   SpriteEngine->Add(std::move(Tree));
-  auto Bush = std::make_unique<TSprite>("MEDIA\\GFX\\Buisson.bmp", 90, 84);
+  auto Bush = MakeSprite(media::Bush);
   Bush->SetPosition(A.Right - A.Right / 20,
                     A.Bottom - Bush->FrameHeight - Bush->FrameHeight / 2 - kGroundHeight);
   Bush->SetZ(2);
   SpriteEngine->Add(std::move(Bush));
-  Bar = AddSprite("MEDIA\\GFX\\Barre.bmp", kBarWidth, kBarHeight, A.Right / 2 - 318,
-                  A.Bottom - kBarHeight, 4);
-  ShotBox = AddSprite("MEDIA\\GFX\\BarreShot.jpg", 42, 31, Bar->X + 21, Bar->Y + 46, 6);
+  Bar = AddSprite(media::Bar, A.Right / 2 - 318, A.Bottom - kBarHeight, 4);
+  ShotBox = AddSprite(media::ShotBox, Bar->X + 21, Bar->Y + 46, 6);
   ScoreText->SetPosition(Bar->X + kBarWidth - 5 - ScoreText->FrameWidth, Bar->Y + 47);
   ScoreText->SetZ(6);
   ScoreText->SetText("  ");
@@ -298,15 +302,14 @@ void TDuckForm::ShowShots() {
   KillById(idShotIcon);
   if (!ShotBox) return;
   for (int32_t I = 0; I < Shots; ++I) {
-    AddSprite("MEDIA\\GFX\\Balle.bmp", 5, 11, ShotBox->X + 6 + 10 * I, ShotBox->Y + 5, 7,
-              idShotIcon);
+    AddSprite(media::Shell, ShotBox->X + 6 + 10 * I, ShotBox->Y + 5, 7, idShotIcon);
   }
 }
 
 void TDuckForm::MakeGaugeSlots() {
   if (!SpriteEngine || !Bar) return;
   for (int32_t I = 0; I < KillsRequired; ++I) {
-    auto Slot = std::make_unique<TSprite>("MEDIA\\GFX\\GaugeKill.bmp", 31, 2);
+    auto Slot = MakeSprite(media::GaugeSlot);
     Slot->SetPosition(Bar->X + 180 + I * Slot->FrameWidth, Bar->Y + 50);
     Slot->SetZ(5);
     Slot->SetId(idRoundMarker);
@@ -316,7 +319,7 @@ void TDuckForm::MakeGaugeSlots() {
 
 void TDuckForm::PlaceKillMarker(int32_t Kill) {
   if (!SpriteEngine || !Bar) return;
-  AddSprite("MEDIA\\GFX\\LittleDuck.bmp", 31, 29, Bar->X + 150 + 31 * Kill, Bar->Y + 50, 6,
+  AddSprite(media::KillMarker, Bar->X + 150 + media::KillMarker.FrameWidth * Kill, Bar->Y + 50, 6,
             idRoundMarker);
 }
 
@@ -424,7 +427,7 @@ void TDuckForm::GameOver() {
   GameOverMusic->Play();
   State = gsGameOver;
   AddSign(skGameOver, 128);
-  auto Dog = std::make_unique<TSprite>("MEDIA\\GFX\\DogSet.bmp", 124, 104);
+  auto Dog = MakeSprite(media::Dog);
   Dog->SetAnimation(9, 10, 1, 5, false);
   Dog->SetZ(3);
   const TRect& A = SpriteEngine->Area;

@@ -18,7 +18,6 @@ class TDuckForm;
 
 // One of each for the whole run.
 extern TSpriteEngine* SpriteEngine;
-extern TMyCursor* GameCursor;
 extern TDuckForm* DuckForm;
 
 class TDuckForm : public platform::TForm {

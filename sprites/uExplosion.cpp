@@ -2,12 +2,14 @@
 
 #include <cmath>
 
-#include "game/uMain.h"
+#include "game/uCursor.h"
+#include "game/uGameDEF.h"
 
 namespace wv {
 
 TExplosion::TExplosion(uint8_t NewKind, int32_t NewX, int32_t NewY)
-    : TSprite("MEDIA/GFX/Explosion1.bmp", 64, 64) {
+    : TSprite(media::Explosion.FileName, media::Explosion.FrameWidth,
+              media::Explosion.FrameHeight) {
   SetKind(NewKind);
   SetPosition(NewX, NewY);
   SetZ(500);
@@ -17,7 +19,7 @@ TExplosion::TExplosion(uint8_t NewKind, int32_t NewX, int32_t NewY)
 void TExplosion::SetKind(uint8_t NewKind) {
   Kind = NewKind;
   if (Kind != 0) return;
-  SetAnimationWithSound(0, 14, 1, 1, false, "MEDIA\\SND\\tir.mp3", false);
+  SetAnimationWithSound(0, 14, 1, 1, false, media::ShotSound, false);
 }
 
 void TExplosion::Fade() {

@@ -14,7 +14,8 @@ constexpr TSignLook SignLooks[] = {{1, 350}, {0, 100}, {2, 350}, {3, 350}};
 
 }  // namespace
 
-TSign::TSign(uint8_t NewKind, int32_t NewX, int32_t NewY) : TSprite("MEDIA/GFX/Sign.bmp", 128, 64) {
+TSign::TSign(uint8_t NewKind, int32_t NewX, int32_t NewY)
+    : TSprite(media::Sign.FileName, media::Sign.FrameWidth, media::Sign.FrameHeight) {
   SetKind(NewKind);
   SetPosition(NewX, NewY);
   SetZ(5);

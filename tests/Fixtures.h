@@ -30,7 +30,8 @@ class EngineFixture : public ::testing::Test {
     Screen = std::make_unique<platform::TBitmap>(kWidth, kHeight, 32);
     Form = std::make_unique<wv::TDuckForm>();
     wv::DuckForm = Form.get();
-    Engine = std::make_unique<wv::TSpriteEngine>(&Screen->Canvas(), platform::TRect{0, 0, kWidth, kHeight});
+    Engine = std::make_unique<wv::TSpriteEngine>(&Screen->Canvas(),
+                                                 platform::TRect{0, 0, kWidth, kHeight});
     wv::SpriteEngine = Engine.get();
     wv::GameCursor = new wv::TMyCursor(0, 0);
     Engine->Add(wv::GameCursor);
@@ -64,49 +65,32 @@ class EngineFixture : public ::testing::Test {
 // one test and restores the old one.
 class TempDirFixture {
  public:
-  TempDirFixture();
-  ~TempDirFixture();
+  TempDirFixture() : Old_(std::filesystem::current_path()) {
+    std::random_device Rd;
+    Dir_ = std::filesystem::temp_directory_path() / ("wispvire-test-" + std::to_string(Rd()));
+    // A game's folder whose media files are all missing until a test writes them.
+    std::filesystem::create_directories(Dir_ / "MEDIA");
+    std::filesystem::current_path(Dir_);
+  }
+  ~TempDirFixture() {
+    std::error_code Ec;
+    std::filesystem::current_path(Old_, Ec);
+    std::filesystem::remove_all(Dir_, Ec);
+  }
   TempDirFixture(const TempDirFixture&) = delete;
   TempDirFixture& operator=(const TempDirFixture&) = delete;
   const std::filesystem::path& Path() const { return Dir_; }
   // Writes a file below the folder (folders are made as needed).
-  void Write(const std::string& Name, const std::string& Bytes) const;
+  void Write(const std::string& Name, const std::string& Bytes) const {
+    const std::filesystem::path P = Dir_ / Name;
+    std::filesystem::create_directories(P.parent_path());
+    std::ofstream(P, std::ios::binary) << Bytes;
+  }
 
  private:
   std::filesystem::path Old_;
   std::filesystem::path Dir_;
 };
-
-// Frames of silence (MPEG-1 layer III, 128 kbit/s, 44.1 kHz, 1152 samples each): a
-// sound of known length without an encoder.
-std::string SilentMp3(int Frames);
-
-// A 24-bit BMP file of W x H pixels, every pixel from Pixel(x, y) as a TColor.
-template <class F>
-std::string MakeBmp24(int W, int H, F&& Pixel);
-
-// Inline and template definitions of the above.
-
-inline TempDirFixture::TempDirFixture() {
-  Old_ = std::filesystem::current_path();
-  std::random_device Rd;
-  Dir_ = std::filesystem::temp_directory_path() / ("wispvire-test-" + std::to_string(Rd()));
-  // A game's folder whose media files are all missing until a test writes them.
-  std::filesystem::create_directories(Dir_ / "MEDIA");
-  std::filesystem::current_path(Dir_);
-}
-
-inline TempDirFixture::~TempDirFixture() {
-  std::error_code Ec;
-  std::filesystem::current_path(Old_, Ec);
-  std::filesystem::remove_all(Dir_, Ec);
-}
-
-inline void TempDirFixture::Write(const std::string& Name, const std::string& Bytes) const {
-  const std::filesystem::path P = Dir_ / Name;
-  std::filesystem::create_directories(P.parent_path());
-  std::ofstream(P, std::ios::binary) << Bytes;
-}
 
 namespace detail {
 inline void Put16(std::string& S, uint32_t V) {
@@ -119,6 +103,8 @@ inline void Put32(std::string& S, uint32_t V) {
 }
 }  // namespace detail
 
+// Frames of silence (MPEG-1 layer III, 128 kbit/s, 44.1 kHz, 1152 samples each): a
+// sound of known length without an encoder.
 inline std::string SilentMp3(int Frames) {
   std::string Frame(417, '\0');
   Frame[0] = char(0xFF);
@@ -129,6 +115,7 @@ inline std::string SilentMp3(int Frames) {
   return Bytes;
 }
 
+// A 24-bit BMP file of W x H pixels, every pixel from Pixel(x, y) as a TColor.
 template <class F>
 std::string MakeBmp24(int W, int H, F&& Pixel) {
   const int RowBytes = (W * 3 + 3) & ~3;

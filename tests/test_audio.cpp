@@ -1,7 +1,6 @@
 // The audio library over the Manual output: streams of MP3 files written by the tests
 // themselves (encoded with LAME), mixed and checked sample by sample.
 #include <gtest/gtest.h>
-#include <lame/lame.h>
 #include <unistd.h>
 
 #include <algorithm>

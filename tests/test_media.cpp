@@ -1,5 +1,6 @@
-// The generated MEDIA tree, read back through the game's own loaders: every file the game
-// opens is there under its exact name, sheets hold their frames, sprites are keyed on
+// The generated MEDIA tree, read back through the game's own loaders: every file of the
+// game's media catalogue is there under its exact name and on the catalogue's frame grid,
+// sheets hold their frames, sprites are keyed on
 // magenta without a blended fringe, backdrops are drawn for the screens players have,
 // the status bar's frames fit the boxes the game fills, and every sound decodes with a
 // length the game's pacing can live with and at the loudness its group has in the plan.
@@ -19,6 +20,7 @@
 #include "game/uGameDEF.h"
 #include "game/uMain.h"
 #include "platform/AudioOutput.h"
+#include "platform/Files.h"
 #include "platform/Headless.h"
 #include "platform/Images.h"
 #include "tools/mediagen/LoudnessPlan.h"
@@ -28,61 +30,58 @@ namespace {
 namespace fs = std::filesystem;
 using platform::TBitmap;
 
+namespace media = wv::media;
+
 struct SpriteCase {
-  const char* Name;
-  int FrameWidth;
-  int FrameHeight;
+  const wv::TPictureFile& Picture;
   int Frames;
   bool Keyed;  // has see-through pixels
 };
 
 // clang-format off
 const SpriteCase kSprites[] = {
-    {"BlueDuck.bmp", 76, 74, 24, true},    {"BlackDuck.bmp", 76, 74, 24, true},
-    {"BrownDuck.bmp", 76, 74, 24, true},   {"DogSet.bmp", 124, 104, 12, true},
-    {"Sign.bmp", 128, 64, 4, true},        {"Explosion1.bmp", 64, 64, 15, true},
-    {"Cursor.bmp", 16, 16, 1, true},       {"Menu.bmp", 236, 81, 1, true},
-    {"W.bmp", 122, 148, 1, true},          {"I.bmp", 122, 148, 1, true},
-    {"S.bmp", 122, 148, 1, true},          {"P.bmp", 122, 148, 1, true},
-    {"V.bmp", 122, 148, 1, true},          {"R.bmp", 122, 148, 1, true},
-    {"E.bmp", 122, 148, 1, true},          {"Ground.bmp", 60, 105, 1, false},
-    {"Grass.bmp", 115, 69, 1, true},       {"Arbre.bmp", 146, 260, 1, true},
-    {"Buisson.bmp", 90, 84, 1, true},      {"Barre.bmp", 637, 95, 1, true},
-    {"Balle.bmp", 5, 11, 1, false},        {"GaugeKill.bmp", 31, 2, 1, false},
-    {"LittleDuck.bmp", 31, 29, 1, true},
+    {media::BlueDuck, 24, true},   {media::BlackDuck, 24, true},  {media::BrownDuck, 24, true},
+    {media::Dog, 12, true},        {media::Sign, 4, true},        {media::Explosion, 15, true},
+    {media::Cursor, 1, true},      {media::Menu, 1, true},        {media::LetterW, 1, true},
+    {media::LetterI, 1, true},     {media::LetterS, 1, true},     {media::LetterP, 1, true},
+    {media::LetterV, 1, true},     {media::LetterR, 1, true},     {media::LetterE, 1, true},
+    {media::Ground, 1, false},     {media::Grass, 1, true},       {media::Tree, 1, true},
+    {media::Bush, 1, true},        {media::Bar, 1, true},         {media::Shell, 1, false},
+    {media::GaugeSlot, 1, false},  {media::KillMarker, 1, true},
 };
 // clang-format on
 
-struct PictureCase {
-  const char* Name;
-  int Width;
-  int Height;
-};
-
-// The backdrops are drawn for 16:9 at 1920 x 1080: exact there, and at 3840 x 2160 when
-// that screen plays 1920 x 1080 scaled by two.
-const PictureCase kJpegs[] = {
-    {"BarreShot.jpg", 42, 31}, {"BlueBackGround.jpg", 1920, 1080}, {"BlackBackGround.jpg", 1920, 1080}};
+// Shown whole: one frame. The backdrops are drawn for 16:9 at 1920 x 1080: exact there,
+// and at 3840 x 2160 when that screen plays 1920 x 1080 scaled by two.
+const wv::TPictureFile* const kJpegs[] = {&media::ShotBox, &media::BlueBackground,
+                                          &media::BlackBackground};
 
 struct SoundCase {
-  const char* Name;
+  const char* FileName;
   double MinSeconds;
   double MaxSeconds;
 };
 
 // The menu plays its tune once, for as long as the player stays: it lasts minutes.
+// clang-format off
 const SoundCase kSounds[] = {
-    {"tir.mp3", 0.3, 0.5},          {"CanardVole.mp3", 0.6, 1.2}, {"CanardTombe.mp3", 0.8, 1.2},
-    {"CanardSol.mp3", 0.2, 0.5},    {"chienMarche.mp3", 4, 6},    {"chienSaute.mp3", 0.8, 1.2},
-    {"ChienRamasse.mp3", 1.5, 2.5}, {"ChienCry.mp3", 1.5, 2.5},   {"intro.mp3", 120, 200},
-    {"gameover.mp3", 3, 6},
+    {media::ShotSound, 0.3, 0.5},      {media::WingBeatSound, 0.6, 1.2},
+    {media::FallSound, 0.8, 1.2},      {media::LandingSound, 0.2, 0.5},
+    {media::DogWalkSound, 4, 6},       {media::DogJumpSound, 0.8, 1.2},
+    {media::DogPickUpSound, 1.5, 2.5}, {media::DogLaughSound, 1.5, 2.5},
+    {media::IntroMusic, 120, 200},     {media::GameOverMusic, 3, 6},
 };
+// clang-format on
 
 std::string Gfx(const std::string& Name) {
   return "MEDIA/GFX/" + Name;
 }
-std::string Snd(const std::string& Name) {
-  return "MEDIA/SND/" + Name;
+// The file the game opens for a catalogue entry, found as the game finds it.
+std::string Gfx(const wv::TPictureFile& Picture) {
+  return Gfx(std::string(media::NameInFolder(Picture.FileName)));
+}
+std::string Snd(const char* FileName) {
+  return "MEDIA/SND/" + std::string(media::NameInFolder(FileName));
 }
 
 std::set<std::string> NamesIn(const std::string& Folder) {
@@ -107,43 +106,67 @@ uint32_t ColourAt(const TBitmap& Picture, int X, int Y) {
   return platform::PixelToColor(Picture.Pixel(X, Y));
 }
 
-int OpaquePixelsInFrame(const TBitmap& Sheet, const SpriteCase& Case, int Frame) {
-  const int Columns = Sheet.Width() / Case.FrameWidth;
-  const int X0 = (Frame % Columns) * Case.FrameWidth, Y0 = (Frame / Columns) * Case.FrameHeight;
+int OpaquePixelsInFrame(const TBitmap& Sheet, const wv::TPictureFile& Picture, int Frame) {
+  const int W = Picture.FrameWidth, H = Picture.FrameHeight;
+  const int Columns = Sheet.Width() / W;
+  const int X0 = (Frame % Columns) * W, Y0 = (Frame / Columns) * H;
   int Count = 0;
-  for (int Y = Y0; Y < Y0 + Case.FrameHeight; ++Y)
-    for (int X = X0; X < X0 + Case.FrameWidth; ++X) Count += IsKey(ColourAt(Sheet, X, Y)) ? 0 : 1;
+  for (int Y = Y0; Y < Y0 + H; ++Y)
+    for (int X = X0; X < X0 + W; ++X) Count += IsKey(ColourAt(Sheet, X, Y)) ? 0 : 1;
   return Count;
 }
 
-TEST(MediaFiles, EveryFileTheGameOpensExistsUnderItsExactName) {
+// Every name the game opens, found under the exact letters of the catalogue (the game's
+// lookup forgives case, a player's file system may not) and through the game's own path
+// lookup, whichever separator the catalogue writes.
+TEST(MediaFiles, EveryCatalogueFileExistsUnderItsExactName) {
   const std::set<std::string> Pictures = NamesIn("MEDIA/GFX");
   const std::set<std::string> Sounds = NamesIn("MEDIA/SND");
-  for (const SpriteCase& Case : kSprites) EXPECT_TRUE(Pictures.count(Case.Name)) << Case.Name;
-  for (const PictureCase& Case : kJpegs) EXPECT_TRUE(Pictures.count(Case.Name)) << Case.Name;
-  for (const SoundCase& Case : kSounds) EXPECT_TRUE(Sounds.count(Case.Name)) << Case.Name;
+  for (const wv::TPictureFile& Picture : media::Pictures) {
+    EXPECT_TRUE(Pictures.count(std::string(media::NameInFolder(Picture.FileName))))
+        << Picture.FileName;
+    EXPECT_EQ(platform::ResolveFile(Picture.FileName), Gfx(Picture)) << Picture.FileName;
+  }
+  for (const char* Sound : media::Sounds) {
+    EXPECT_TRUE(Sounds.count(std::string(media::NameInFolder(Sound)))) << Sound;
+    EXPECT_EQ(platform::ResolveFile(Sound), Snd(Sound)) << Sound;
+  }
+  EXPECT_EQ(Pictures.size(), std::size(media::Pictures)) << "pictures the catalogue does not name";
+  EXPECT_EQ(Sounds.size(), std::size(media::Sounds)) << "sounds the catalogue does not name";
+}
+
+// The game cuts frames by the catalogue's sizes alone, so every picture must be a whole
+// number of its frames each way.
+TEST(MediaFiles, EveryPictureLiesOnTheCataloguesFrameGrid) {
+  for (const wv::TPictureFile& Picture : media::Pictures) {
+    SCOPED_TRACE(Picture.FileName);
+    const TBitmap Sheet = wv::LoadImageFile(Picture.FileName);
+    ASSERT_FALSE(Sheet.Empty());
+    EXPECT_GE(Sheet.Width(), Picture.FrameWidth);
+    EXPECT_GE(Sheet.Height(), Picture.FrameHeight);
+    EXPECT_EQ(Sheet.Width() % Picture.FrameWidth, 0);
+    EXPECT_EQ(Sheet.Height() % Picture.FrameHeight, 0);
+  }
 }
 
 TEST(MediaFiles, SpriteSheetsHoldEveryFrameTheGameCutsFromThem) {
   for (const SpriteCase& Case : kSprites) {
-    SCOPED_TRACE(Case.Name);
-    const TBitmap Sheet = platform::ReadBmpFile(Gfx(Case.Name));
+    SCOPED_TRACE(Case.Picture.FileName);
+    const TBitmap Sheet = platform::ReadBmpFile(Gfx(Case.Picture));
     EXPECT_EQ(Sheet.BitDepth(), 24);
-    ASSERT_GE(Sheet.Width(), Case.FrameWidth);
-    EXPECT_EQ(Sheet.Width() % Case.FrameWidth, 0)
-        << "the sheet is not a whole number of frames wide";
-    const int Columns = Sheet.Width() / Case.FrameWidth;
-    const int Rows = Sheet.Height() / Case.FrameHeight;
+    const int Columns = Sheet.Width() / Case.Picture.FrameWidth;
+    const int Rows = Sheet.Height() / Case.Picture.FrameHeight;
     ASSERT_GE(Columns * Rows, Case.Frames);
     for (int Frame = 0; Frame < Case.Frames; ++Frame)
-      EXPECT_GT(OpaquePixelsInFrame(Sheet, Case, Frame), 0) << "frame " << Frame << " is empty";
+      EXPECT_GT(OpaquePixelsInFrame(Sheet, Case.Picture, Frame), 0)
+          << "frame " << Frame << " is empty";
   }
 }
 
 TEST(MediaFiles, SpritesAreKeyedOnMagentaWithoutAPinkFringe) {
   for (const SpriteCase& Case : kSprites) {
-    SCOPED_TRACE(Case.Name);
-    const TBitmap Sheet = platform::ReadBmpFile(Gfx(Case.Name));
+    SCOPED_TRACE(Case.Picture.FileName);
+    const TBitmap Sheet = platform::ReadBmpFile(Gfx(Case.Picture));
     int Keys = 0, Fringe = 0;
     for (int Y = 0; Y < Sheet.Height(); ++Y)
       for (int X = 0; X < Sheet.Width(); ++X) {
@@ -160,7 +183,7 @@ TEST(MediaFiles, SpritesAreKeyedOnMagentaWithoutAPinkFringe) {
 }
 
 TEST(MediaFiles, GrassHasARaggedSeeThroughTopAndASolidFoot) {
-  const TBitmap Grass = platform::ReadBmpFile(Gfx("Grass.bmp"));
+  const TBitmap Grass = platform::ReadBmpFile(Gfx(media::Grass));
   int KeysOnTop = 0, KeysAtFoot = 0;
   for (int X = 0; X < Grass.Width(); ++X) {
     KeysOnTop += IsKey(ColourAt(Grass, X, 0));
@@ -171,11 +194,11 @@ TEST(MediaFiles, GrassHasARaggedSeeThroughTopAndASolidFoot) {
 }
 
 TEST(MediaFiles, JpegsDecodeAtTheirSize) {
-  for (const PictureCase& Case : kJpegs) {
-    SCOPED_TRACE(Case.Name);
-    const TBitmap Picture = platform::ReadJpegFile(Gfx(Case.Name));
-    EXPECT_EQ(Picture.Width(), Case.Width);
-    EXPECT_EQ(Picture.Height(), Case.Height);
+  for (const wv::TPictureFile* Case : kJpegs) {
+    SCOPED_TRACE(Case->FileName);
+    const TBitmap Picture = platform::ReadJpegFile(Gfx(*Case));
+    EXPECT_EQ(Picture.Width(), Case->FrameWidth);
+    EXPECT_EQ(Picture.Height(), Case->FrameHeight);
   }
 }
 
@@ -246,7 +269,7 @@ struct ScreenCase {
 };
 
 TEST(StatusBarArt, EveryBoxTheGameFillsSitsInAFrameThatTouchesItAllRound) {
-  const TBitmap Art = platform::ReadBmpFile(Gfx("Barre.bmp"));
+  const TBitmap Art = platform::ReadBmpFile(Gfx(media::Bar));
   ASSERT_EQ(Art.Width(), 637);
   ASSERT_EQ(Art.Height(), 95);
   for (const ScreenCase Screen : {ScreenCase{1024, 768}, ScreenCase{1920, 1080}, ScreenCase{2560, 1080}}) {
@@ -276,7 +299,7 @@ TEST(StatusBarArt, EveryBoxTheGameFillsSitsInAFrameThatTouchesItAllRound) {
 // A kill marker stands over the slot it fills: where they overlap the marker must be
 // see-through, or a hit would hide that the kill was asked for.
 TEST(StatusBarArt, KillMarkersLeaveTheirSlotsInSight) {
-  const TBitmap Marker = platform::ReadBmpFile(Gfx("LittleDuck.bmp"));
+  const TBitmap Marker = platform::ReadBmpFile(Gfx(media::KillMarker));
   platform::THeadlessApp App;
   ASSERT_NE(App.CreateForm(wv::DuckForm), nullptr);
   const BarBoxes Boxes = FullBar(*wv::DuckForm);
@@ -294,8 +317,8 @@ TEST(StatusBarArt, KillMarkersLeaveTheirSlotsInSight) {
 
 TEST(MediaFiles, SoundsDecodeWithTheLengthTheGamePacesItselfBy) {
   for (const SoundCase& Case : kSounds) {
-    SCOPED_TRACE(Case.Name);
-    const std::optional<double> Seconds = platform::audio::DecodedSeconds(Snd(Case.Name));
+    SCOPED_TRACE(Case.FileName);
+    const std::optional<double> Seconds = platform::audio::DecodedSeconds(Snd(Case.FileName));
     ASSERT_TRUE(Seconds.has_value());
     EXPECT_GE(*Seconds, Case.MinSeconds);
     EXPECT_LE(*Seconds, Case.MaxSeconds);
@@ -307,11 +330,11 @@ TEST(MediaFiles, SoundsDecodeWithTheLengthTheGamePacesItselfBy) {
 TEST(MediaFiles, SoundsMeetTheLoudnessPlan) {
   using namespace mediagen;
   for (const SoundCase& Case : kSounds) {
-    SCOPED_TRACE(Case.Name);
-    const TPlannedSound* Planned = PlannedSound(Case.Name);
+    SCOPED_TRACE(Case.FileName);
+    const TPlannedSound* Planned = PlannedSound(media::NameInFolder(Case.FileName));
     ASSERT_NE(Planned, nullptr) << "not in the plan";
     const std::optional<platform::audio::TDecodedPcm> Pcm =
-        platform::audio::DecodedPcm(Snd(Case.Name));
+        platform::audio::DecodedPcm(Snd(Case.FileName));
     ASSERT_TRUE(Pcm.has_value());
     const loudness::TMeasurement M =
         loudness::Measure(Pcm->Samples, Pcm->Channels, platform::audio::kSampleRate);

@@ -46,20 +46,23 @@ std::string SizeName(const ::testing::TestParamInfo<TScreenSize>& Info) {
 
 // A stand-in image: its sheet is wide enough for every frame the game shows of it.
 struct TStandInImage {
-  const char* Name;
-  int FrameW;
-  int FrameH;
+  const wv::TPictureFile& Picture;
   int Columns;
+
+  std::string Name() const { return std::string(wv::media::NameInFolder(Picture.FileName)); }
 };
 
+namespace media = wv::media;
+
+// clang-format off
 constexpr TStandInImage kImages[] = {
-    {"Menu.bmp", 236, 81, 1},   {"BlackDuck.bmp", 76, 74, 12}, {"BrownDuck.bmp", 76, 74, 12},
-    {"W.bmp", 122, 148, 1},     {"I.bmp", 122, 148, 1},        {"S.bmp", 122, 148, 1},
-    {"P.bmp", 122, 148, 1},     {"V.bmp", 122, 148, 1},        {"R.bmp", 122, 148, 1},
-    {"E.bmp", 122, 148, 1},     {"Ground.bmp", 60, 105, 1},    {"Grass.bmp", 115, 69, 1},
-    {"Arbre.bmp", 146, 260, 1}, {"Buisson.bmp", 90, 84, 1},    {"Barre.bmp", 637, 95, 1},
-    {"Balle.bmp", 5, 11, 1},    {"GaugeKill.bmp", 31, 2, 1},   {"LittleDuck.bmp", 31, 29, 1},
+    {media::Menu, 1},    {media::BlackDuck, 12}, {media::BrownDuck, 12}, {media::LetterW, 1},
+    {media::LetterI, 1}, {media::LetterS, 1},    {media::LetterP, 1},    {media::LetterV, 1},
+    {media::LetterR, 1}, {media::LetterE, 1},    {media::Ground, 1},     {media::Grass, 1},
+    {media::Tree, 1},    {media::Bush, 1},       {media::Bar, 1},        {media::Shell, 1},
+    {media::GaugeSlot, 1}, {media::KillMarker, 1},
 };
+// clang-format on
 
 // Distinct, never the key colour, never the form's colour.
 platform::TColor StandInColor(size_t Index) {
@@ -82,12 +85,13 @@ class SceneTest : public ::testing::TestWithParam<TScreenSize> {
     for (size_t I = 0; I < std::size(kImages); ++I) {
       const TStandInImage& Image = kImages[I];
       const platform::TColor Color = StandInColor(I);
-      Media.Write(std::string("MEDIA/GFX/") + Image.Name,
-                  wvtest::MakeBmp24(Image.FrameW * Image.Columns, Image.FrameH,
-                                    [Color](int, int) { return Color; }));
+      Media.Write(
+          "MEDIA/GFX/" + Image.Name(),
+          wvtest::MakeBmp24(Image.Picture.FrameWidth * Image.Columns, Image.Picture.FrameHeight,
+                            [Color](int, int) { return Color; }));
     }
-    Media.Write("MEDIA/SND/intro.mp3", ToneMp3());
-    Media.Write("MEDIA/SND/gameover.mp3", ToneMp3());
+    for (const char* Music : {media::IntroMusic, media::GameOverMusic})
+      Media.Write("MEDIA/SND/" + std::string(media::NameInFolder(Music)), ToneMp3());
     App = std::make_unique<platform::THeadlessApp>(GetParam().W, GetParam().H);
     ASSERT_NE(App->CreateForm(wv::DuckForm), nullptr);
     ASSERT_NE(wv::SpriteEngine, nullptr);
@@ -124,7 +128,7 @@ class SceneTest : public ::testing::TestWithParam<TScreenSize> {
     if (Sprite.Sheet.Empty()) return "";
     const platform::TColor Color = platform::PixelToColor(Sprite.Sheet.Pixel(0, 0));
     for (size_t I = 0; I < std::size(kImages); ++I) {
-      if (StandInColor(I) == Color) return kImages[I].Name;
+      if (StandInColor(I) == Color) return kImages[I].Name();
     }
     return "?";
   }
@@ -611,7 +615,7 @@ TEST_P(SceneTest, PlayfieldPaintShowsBarGroundAndShotBoxInDepthOrder) {
   auto ColorAt = [&](int32_t X, int32_t Y) { return platform::PixelToColor(Screen.Pixel(X, Y)); };
   auto ColorOf = [](const char* File) {
     for (size_t I = 0; I < std::size(kImages); ++I) {
-      if (std::string(kImages[I].Name) == File) return StandInColor(I);
+      if (kImages[I].Name() == File) return StandInColor(I);
     }
     return platform::TColor(0);
   };

@@ -1,8 +1,6 @@
 // The sprite base class: frame grid, animation, motion, edge test, overlap, the image
 // loading rule, and the sound stream that every sprite owns.
 #include <gtest/gtest.h>
-#include <jpeglib.h>
-#include <lame/lame.h>
 
 #include <cmath>
 #include <cstdlib>

@@ -1,9 +1,11 @@
-// Every picture of the game, as named sheets of equal frames.
+// Every picture of the game, as named sheets of equal frames. Names and frame sizes come
+// from the game's catalogue of media files.
 #pragma once
 #include <string>
 #include <vector>
 
 #include "Paint.h"
+#include "game/uGameDEF.h"
 
 namespace mediagen {
 
@@ -18,8 +20,11 @@ struct Sheet {
   Format Kind = Format::Bmp;
 };
 
-// Lays out Frames (all FrameWidth x FrameHeight) in Columns and names the sheet.
-Sheet FramesToSheet(std::string Name, const std::vector<Image>& Frames, int Columns);
+// Lays out Frames in Columns as the sheet of Picture; every frame must have the
+// catalogue's frame size.
+Sheet FramesToSheet(const wv::TPictureFile& Picture, const std::vector<Image>& Frames, int Columns);
+// Picture drawn whole as one frame of the catalogue's size, a JPEG file for a ".jpg" name.
+Sheet Single(const wv::TPictureFile& Picture, Image Pixels);
 
 std::vector<Sheet> MakeDucks();
 std::vector<Sheet> MakeDog();

@@ -7,7 +7,7 @@
 namespace mediagen {
 namespace {
 
-constexpr int kFrameW = 124, kFrameH = 104;
+constexpr int kFrameW = wv::media::Dog.FrameWidth, kFrameH = wv::media::Dog.FrameHeight;
 constexpr int kHalfW = kFrameW / 2, kHalfH = kFrameH / 2;
 
 namespace coat {
@@ -264,7 +264,7 @@ std::vector<Sheet> MakeDog() {
   Frames.push_back(Render([&](Layer& L) { DrawFrontDog(L, 0, Face::Laughing, -1); }));
   Frames.push_back(Render([&](Layer& L) { DrawFrontDog(L, 0, Face::LaughingWide, 1); }));
   Frames.push_back(Render([&](Layer& L) { DrawFrontDog(L, 2, Face::Proud, 0); }));
-  return {FramesToSheet("DogSet.bmp", Frames, 4)};
+  return {FramesToSheet(wv::media::Dog, Frames, 4)};
 }
 
 }  // namespace mediagen

@@ -1,13 +1,15 @@
 // The three ducks: one set of shapes, three plumages. Drawn at half resolution on a
 // 38 x 37 grid (the 76 x 74 frame halved), each pose built from outlined parts.
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 #include "Art.h"
 
 namespace mediagen {
 namespace {
 
-constexpr int kFrameW = 76, kFrameH = 74;
+constexpr int kFrameW = wv::media::BlueDuck.FrameWidth, kFrameH = wv::media::BlueDuck.FrameHeight;
 constexpr int kHalfW = kFrameW / 2, kHalfH = kFrameH / 2;
 
 struct Colours {
@@ -220,7 +222,7 @@ Image Render(DrawFn Draw) {
   return Frame(Half);
 }
 
-Sheet DuckSheet(const std::string& Name, Plumage Kind) {
+Sheet DuckSheet(const wv::TPictureFile& Picture, Plumage Kind) {
   const Wing Beats[] = {Wing::Up, Wing::Mid, Wing::Down};
   const Place Level{18, 20};
   const Place Climbing{19, 19, -0.62, 0.92};
@@ -247,7 +249,7 @@ Sheet DuckSheet(const std::string& Name, Plumage Kind) {
     Frames.push_back(I % 2 ? MirrorX(F) : F);
   }
   Frames.push_back(Render([&](Layer& L) { DrawHit(L, Kind, Eye::Crossed); }));
-  return FramesToSheet(Name, Frames, 6);
+  return FramesToSheet(Picture, Frames, 6);
 }
 
 }  // namespace
@@ -259,14 +261,35 @@ void DrawLimpDuck(Layer& L, Pt Neck, bool HangsLeft, Plumage Kind) {
            Kind, Wing::Limp, Eye::Crossed);
 }
 
-Sheet FramesToSheet(std::string Name, const std::vector<Image>& Frames, int Columns) {
-  return {std::move(Name), MakeSheet(Frames, Columns), Frames.front().Width, Frames.front().Height,
-          int(Frames.size())};
+// Throws unless Frame has the catalogue's frame size: the game cuts the sheet by that
+// size alone.
+void CheckFrameSize(const wv::TPictureFile& Picture, const Image& Frame) {
+  if (Frame.Width != Picture.FrameWidth || Frame.Height != Picture.FrameHeight)
+    throw std::runtime_error(std::string(Picture.FileName) + " is drawn " +
+                             std::to_string(Frame.Width) + " x " + std::to_string(Frame.Height) +
+                             ", not " + std::to_string(Picture.FrameWidth) + " x " +
+                             std::to_string(Picture.FrameHeight));
+}
+
+Sheet FramesToSheet(const wv::TPictureFile& Picture, const std::vector<Image>& Frames,
+                    int Columns) {
+  for (const Image& F : Frames) CheckFrameSize(Picture, F);
+  return {std::string(wv::media::NameInFolder(Picture.FileName)), MakeSheet(Frames, Columns),
+          Picture.FrameWidth, Picture.FrameHeight, int(Frames.size())};
+}
+
+Sheet Single(const wv::TPictureFile& Picture, Image Pixels) {
+  CheckFrameSize(Picture, Pixels);
+  const std::string Name(wv::media::NameInFolder(Picture.FileName));
+  const bool Jpeg = Name.size() > 4 && Name.compare(Name.size() - 4, 4, ".jpg") == 0;
+  const Format Kind = Jpeg ? Format::Jpeg : Format::Bmp;
+  return {Name, std::move(Pixels), Picture.FrameWidth, Picture.FrameHeight, 1, Kind};
 }
 
 std::vector<Sheet> MakeDucks() {
-  return {DuckSheet("BlueDuck.bmp", Plumage::Blue), DuckSheet("BlackDuck.bmp", Plumage::Black),
-          DuckSheet("BrownDuck.bmp", Plumage::Brown)};
+  return {DuckSheet(wv::media::BlueDuck, Plumage::Blue),
+          DuckSheet(wv::media::BlackDuck, Plumage::Black),
+          DuckSheet(wv::media::BrownDuck, Plumage::Brown)};
 }
 
 }  // namespace mediagen

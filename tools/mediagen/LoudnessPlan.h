@@ -11,6 +11,8 @@
 #pragma once
 #include <string_view>
 
+#include "game/uGameDEF.h"
+
 namespace mediagen {
 
 enum class TGroup { Music, Dog, DuckFlight, Shot, Landing };
@@ -39,16 +41,16 @@ struct TPlannedSound {
 };
 
 constexpr TPlannedSound kPlannedSounds[] = {
-    {"tir.mp3", TGroup::Shot},
-    {"CanardVole.mp3", TGroup::DuckFlight},
-    {"CanardTombe.mp3", TGroup::DuckFlight},
-    {"CanardSol.mp3", TGroup::Landing},
-    {"chienMarche.mp3", TGroup::Dog},
-    {"chienSaute.mp3", TGroup::Dog},
-    {"ChienRamasse.mp3", TGroup::Dog},
-    {"ChienCry.mp3", TGroup::Dog},
-    {"intro.mp3", TGroup::Music},
-    {"gameover.mp3", TGroup::Music},
+    {wv::media::NameInFolder(wv::media::ShotSound), TGroup::Shot},
+    {wv::media::NameInFolder(wv::media::WingBeatSound), TGroup::DuckFlight},
+    {wv::media::NameInFolder(wv::media::FallSound), TGroup::DuckFlight},
+    {wv::media::NameInFolder(wv::media::LandingSound), TGroup::Landing},
+    {wv::media::NameInFolder(wv::media::DogWalkSound), TGroup::Dog},
+    {wv::media::NameInFolder(wv::media::DogJumpSound), TGroup::Dog},
+    {wv::media::NameInFolder(wv::media::DogPickUpSound), TGroup::Dog},
+    {wv::media::NameInFolder(wv::media::DogLaughSound), TGroup::Dog},
+    {wv::media::NameInFolder(wv::media::IntroMusic), TGroup::Music},
+    {wv::media::NameInFolder(wv::media::GameOverMusic), TGroup::Music},
 };
 
 constexpr double TargetLufs(TGroup Group) {

@@ -8,11 +8,6 @@
 namespace mediagen {
 namespace {
 
-Sheet Single(std::string Name, Image Pixels, Format Kind = Format::Bmp) {
-  const int W = Pixels.Width, H = Pixels.Height;
-  return {std::move(Name), std::move(Pixels), W, H, 1, Kind};
-}
-
 // Ordered dithering between two colours, for the shading of sprites, which the game draws
 // at their own size: gradients stay inside the palette.
 bool Dither(int X, int Y, double Amount) {
@@ -51,7 +46,7 @@ Image MakeGround() {
     L.FillRect(X, 0, 1, 3 + Tuft, pal::DarkGreen);
     L.FillRect(X, 0, 1, 1 + Tuft, pal::Green);
   }
-  return FromHalf(L, 60, 105);
+  return FromHalf(L, wv::media::Ground.FrameWidth, wv::media::Ground.FrameHeight);
 }
 
 // ---- tall grass ----
@@ -131,7 +126,7 @@ Image MakeTree() {
                          {24, 54, 10}, {52, 55, 10}, {37, 14, 11}};
   for (const Clump& C : Back) Leaves(L, C.X, C.Y, C.R, pal::DarkGreen, pal::Green);
   for (const Clump& C : Front) Leaves(L, C.X, C.Y, C.R, pal::Green, pal::LightGreen);
-  return FromHalf(L, 146, 260);
+  return FromHalf(L, wv::media::Tree.FrameWidth, wv::media::Tree.FrameHeight);
 }
 
 Image MakeBush() {
@@ -147,7 +142,7 @@ Image MakeBush() {
       P.FillRect(B.X, B.Y, 2, 2, pal::Red);
   });
   L.FillRect(5, 39, 35, 2, pal::DarkGreen);
-  return FromHalf(L, 90, 84);
+  return FromHalf(L, wv::media::Bush.FrameWidth, wv::media::Bush.FrameHeight);
 }
 
 // ---- backdrops ----
@@ -159,7 +154,9 @@ Image MakeBush() {
 // nothing but flat water below the shore line, where the grass sprites stand on every
 // screen from 720 rows up.
 
-constexpr int kBackdropWidth = 960, kBackdropHeight = 540;  // half of 1920 x 1080
+// Half of the catalogue's 1920 x 1080.
+constexpr int kBackdropWidth = wv::media::BlueBackground.FrameWidth / 2,
+              kBackdropHeight = wv::media::BlueBackground.FrameHeight / 2;
 constexpr int kShoreLine = 392;  // the lake's top edge; the grass's top is lower on any screen
 
 Rgb Mix(Rgb A, Rgb B, double T) {
@@ -268,12 +265,12 @@ Image MakeDarkBackdrop() {
 }  // namespace
 
 std::vector<Sheet> MakeScenery() {
-  return {Single("Ground.bmp", MakeGround()),
-          Single("Grass.bmp", MakeGrass()),
-          Single("Arbre.bmp", MakeTree()),
-          Single("Buisson.bmp", MakeBush()),
-          Single("BlueBackGround.jpg", MakeBlueSky(), Format::Jpeg),
-          Single("BlackBackGround.jpg", MakeDarkBackdrop(), Format::Jpeg)};
+  return {Single(wv::media::Ground, MakeGround()),
+          Single(wv::media::Grass, MakeGrass()),
+          Single(wv::media::Tree, MakeTree()),
+          Single(wv::media::Bush, MakeBush()),
+          Single(wv::media::BlueBackground, MakeBlueSky()),
+          Single(wv::media::BlackBackground, MakeDarkBackdrop())};
 }
 
 }  // namespace mediagen

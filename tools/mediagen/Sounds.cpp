@@ -7,6 +7,7 @@
 #include "Mp3.h"
 #include "Sounds.h"
 #include "Synth.h"
+#include "game/uGameDEF.h"
 
 namespace mediagen {
 namespace {
@@ -387,19 +388,24 @@ Wave Intro() {
   return Out;
 }
 
+// A sound's file name in SND, as the game's catalogue gives it.
+std::string File(const char* CataloguePath) {
+  return std::string(wv::media::NameInFolder(CataloguePath));
+}
+
 }  // namespace
 
 std::vector<Sound> MakeSounds() {
-  return {{"tir.mp3", Master(Shot(), TGroup::Shot, 4.0)},
-          {"CanardVole.mp3", Master(DuckFlies(), TGroup::DuckFlight, 2.0)},
-          {"CanardTombe.mp3", Master(DuckFalls(), TGroup::DuckFlight, 1.0)},
-          {"CanardSol.mp3", Master(DuckLands(), TGroup::Landing, 2.0)},
-          {"chienMarche.mp3", Master(DogWalks(), TGroup::Dog)},
-          {"chienSaute.mp3", Master(DogJumps(), TGroup::Dog, 1.5)},
-          {"ChienRamasse.mp3", Master(DogShowsCatch(), TGroup::Dog)},
-          {"ChienCry.mp3", Master(DogLaughs(), TGroup::Dog, 2.0)},
-          {"intro.mp3", Master(Intro(), TGroup::Music)},
-          {"gameover.mp3", Master(GameOver(), TGroup::Music)}};
+  return {{File(wv::media::ShotSound), Master(Shot(), TGroup::Shot, 4.0)},
+          {File(wv::media::WingBeatSound), Master(DuckFlies(), TGroup::DuckFlight, 2.0)},
+          {File(wv::media::FallSound), Master(DuckFalls(), TGroup::DuckFlight, 1.0)},
+          {File(wv::media::LandingSound), Master(DuckLands(), TGroup::Landing, 2.0)},
+          {File(wv::media::DogWalkSound), Master(DogWalks(), TGroup::Dog)},
+          {File(wv::media::DogJumpSound), Master(DogJumps(), TGroup::Dog, 1.5)},
+          {File(wv::media::DogPickUpSound), Master(DogShowsCatch(), TGroup::Dog)},
+          {File(wv::media::DogLaughSound), Master(DogLaughs(), TGroup::Dog, 2.0)},
+          {File(wv::media::IntroMusic), Master(Intro(), TGroup::Music)},
+          {File(wv::media::GameOverMusic), Master(GameOver(), TGroup::Music)}};
 }
 
 }  // namespace mediagen

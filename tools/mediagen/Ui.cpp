@@ -10,11 +10,6 @@
 namespace mediagen {
 namespace {
 
-Sheet Single(std::string Name, Image Pixels, Format Kind = Format::Bmp) {
-  const int W = Pixels.Width, H = Pixels.Height;
-  return {std::move(Name), std::move(Pixels), W, H, 1, Kind};
-}
-
 // A rounded panel with an ink rim and a lighter inner bevel line along its top.
 void Panel(Layer& L, double X, double Y, double W, double H, double R, Rgb Fill, Rgb Bevel) {
   cairo_t* Cr = L.Cr();
@@ -61,11 +56,11 @@ Image MakeSign(std::string_view Text, Rgb Fill, Rgb Bevel, Rgb Letters,
   };
   Line(Text, Y, Letters);
   if (!Hint.empty()) Line(Hint, Y + kGlyphHeight * Sy + Gap, pal::White);
-  return FromHalf(L, 128, 64);
+  return FromHalf(L, wv::media::Sign.FrameWidth, wv::media::Sign.FrameHeight);
 }
 
 Sheet MakeSigns() {
-  return FramesToSheet("Sign.bmp",
+  return FramesToSheet(wv::media::Sign,
                        {MakeSign("FLY AWAY", pal::Charcoal, pal::Grey, pal::White),
                         MakeSign("ROUND", pal::DeepBlue, pal::Blue, pal::White),
                         MakeSign("GAME OVER", pal::DarkRed, pal::Red, pal::PaleYellow, "ESC: MENU"),
@@ -120,7 +115,7 @@ Sheet MakeExplosion() {
   std::vector<Image> Frames;
   Frames.reserve(Count);
   for (int I = 0; I < Count; ++I) Frames.push_back(MakeExplosionFrame(I));
-  return FramesToSheet("Explosion1.bmp", Frames, 5);
+  return FramesToSheet(wv::media::Explosion, Frames, 5);
 }
 
 // ---- cursor: drawn at full size, thin lines need every pixel ----
@@ -149,7 +144,7 @@ Image MakeMenu() {
     L.FillRect(Nail.X, Nail.Y, 2, 2, pal::Sand);
   DrawOutlinedText(L, W / 2, 8, "LEFT CLICK: 1 DUCK", pal::PaleYellow, pal::Ink);
   DrawOutlinedText(L, W / 2, 23, "RIGHT CLICK: 2 DUCKS", pal::PaleYellow, pal::Ink);
-  return FromHalf(L, 236, 81);
+  return FromHalf(L, wv::media::Menu.FrameWidth, wv::media::Menu.FrameHeight);
 }
 
 // ---- status bar, drawn at full size around the boxes the game fills ----
@@ -163,13 +158,16 @@ struct Box {
   int X, Y, W, H;
 };
 
-constexpr int kBarWidth = 637, kBarHeight = 95;
-constexpr Box kShotBox{21, 46, 42, 31};
-constexpr Box kShell{6, 5, 5, 11};  // the first shot icon, inside the shots box
+constexpr int kBarWidth = wv::media::Bar.FrameWidth, kBarHeight = wv::media::Bar.FrameHeight;
+constexpr Box kShotBox{21, 46, wv::media::ShotBox.FrameWidth, wv::media::ShotBox.FrameHeight};
+// The first shot icon, inside the shots box.
+constexpr Box kShell{6, 5, wv::media::Shell.FrameWidth, wv::media::Shell.FrameHeight};
 constexpr int kShellPitch = 10;
 constexpr int kShotsPerWave = 3;
-constexpr Box kSlot{180, 50, 31, 2};     // gauge slot 0
-constexpr Box kMarker{181, 50, 31, 29};  // the first kill's marker, one pixel right of slot 0
+// Gauge slot 0.
+constexpr Box kSlot{180, 50, wv::media::GaugeSlot.FrameWidth, wv::media::GaugeSlot.FrameHeight};
+// The first kill's marker, one pixel right of slot 0.
+constexpr Box kMarker{181, 50, wv::media::KillMarker.FrameWidth, wv::media::KillMarker.FrameHeight};
 constexpr int kKillsPerRound = 10;
 // Slots and markers together: every kill a round can ask for and every kill it can hold.
 constexpr Box kGauge{kSlot.X, kSlot.Y, kMarker.X + kKillsPerRound * kMarker.W - kSlot.X,
@@ -307,7 +305,7 @@ Image MakeTitleLetter(char Ch) {
   Body.Outline(pal::Ink);
   L.Paste(Shadow.Snapshot(), 0, 0);
   L.Paste(Body.Snapshot(), 0, 0);
-  return FromHalf(L, 122, 148);
+  return FromHalf(L, wv::media::LetterW.FrameWidth, wv::media::LetterW.FrameHeight);
 }
 
 }  // namespace
@@ -315,19 +313,19 @@ Image MakeTitleLetter(char Ch) {
 std::vector<Sheet> MakeUi() {
   return {MakeSigns(),
           MakeExplosion(),
-          Single("Cursor.bmp", MakeCursor()),
-          Single("Menu.bmp", MakeMenu()),
-          Single("Barre.bmp", MakeBar()),
-          Single("BarreShot.jpg", MakeShotBox(), Format::Jpeg),
-          Single("Balle.bmp", MakeShell()),
-          Single("GaugeKill.bmp", MakeGaugeSlot()),
-          Single("LittleDuck.bmp", MakeLittleDuck())};
+          Single(wv::media::Cursor, MakeCursor()),
+          Single(wv::media::Menu, MakeMenu()),
+          Single(wv::media::Bar, MakeBar()),
+          Single(wv::media::ShotBox, MakeShotBox()),
+          Single(wv::media::Shell, MakeShell()),
+          Single(wv::media::GaugeSlot, MakeGaugeSlot()),
+          Single(wv::media::KillMarker, MakeLittleDuck())};
 }
 
 std::vector<Sheet> MakeTitleLetters() {
   std::vector<Sheet> Letters;
-  for (char Ch : std::string_view("WISPVRE"))
-    Letters.push_back(Single(std::string(1, Ch) + ".bmp", MakeTitleLetter(Ch)));
+  for (const wv::TPictureFile& Letter : wv::media::TitleLetters)
+    Letters.push_back(Single(Letter, MakeTitleLetter(wv::media::NameInFolder(Letter.FileName)[0])));
   return Letters;
 }
 

@@ -1,0 +1,50 @@
+# Fails when a file includes a header of a layer above its own. The layers, bottom up:
+# platform/; the engine (engine/ and sprites/); the game (actors/ and game/). The engine
+# may include two header-only units of the game: the shared definitions and the aiming
+# cursor, whose shot the explosion marks live. The link check (wv_engine_alone) holds
+# the other half: nothing of the engine needs a symbol that only the game defines.
+#   cmake -DROOT=<source tree> -P CheckLayers.cmake
+if(NOT ROOT)
+  message(FATAL_ERROR "CheckLayers.cmake needs -DROOT=<source tree>")
+endif()
+get_filename_component(ROOT "${ROOT}" ABSOLUTE)
+
+set(HeaderOnlyGame "game/uGameDEF.h" "game/uCursor.h")
+set(Allowed_platform "platform/")
+set(Allowed_engine "platform/" "engine/")
+set(Allowed_sprites "platform/" "engine/" "sprites/" ${HeaderOnlyGame})
+set(Allowed_headeronly "platform/" "engine/" "game/uGameDEF.h")
+
+function(check_file File Layer)
+  file(STRINGS ${ROOT}/${File} Lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z]+/")
+  foreach(Line IN LISTS Lines)
+    string(REGEX REPLACE "^[^\"]*\"([^\"]+)\".*$" "\\1" Header "${Line}")
+    set(Ok FALSE)
+    foreach(Prefix IN LISTS Allowed_${Layer})
+      string(FIND "${Header}" "${Prefix}" At)
+      if(At EQUAL 0)
+        set(Ok TRUE)
+      endif()
+    endforeach()
+    if(NOT Ok)
+      message(SEND_ERROR "${File} includes ${Header}, above its layer")
+    endif()
+  endforeach()
+endfunction()
+
+set(Checked 0)
+foreach(Layer platform engine sprites)
+  file(GLOB Files RELATIVE ${ROOT} ${ROOT}/${Layer}/*.h ${ROOT}/${Layer}/*.cpp)
+  foreach(File IN LISTS Files)
+    check_file(${File} ${Layer})
+    math(EXPR Checked "${Checked} + 1")
+  endforeach()
+endforeach()
+if(Checked EQUAL 0)
+  message(FATAL_ERROR "no sources of platform/, engine/ or sprites/ below ${ROOT}")
+endif()
+foreach(File IN LISTS HeaderOnlyGame)
+  if(EXISTS ${ROOT}/${File})
+    check_file(${File} headeronly)
+  endif()
+endforeach()

@@ -1,0 +1,3 @@
+// Reaches up into the sprite kinds.
+#pragma once
+#include "sprites/uSign.h"

@@ -1,0 +1,3 @@
+// Reaches up into the actors.
+#pragma once
+#include "actors/uDuck.h"
