@@ -28,6 +28,7 @@
 #include "engine/uStream.h"
 #include "game/uMain.h"
 #include "platform/AudioOutput.h"
+#include "platform/Sound.h"
 #include "platform/Blit.h"
 #include "platform/Headless.h"
 #include "platform/SdlScreen.h"

@@ -92,38 +92,6 @@ size_t OpenStreamCount() {
   return TheMixer().StreamCount();
 }
 
-std::optional<double> DecodedSeconds(const std::string& Path) {
-  const std::optional<std::string> Resolved = ResolveFile(Path);
-  if (!Resolved) return std::nullopt;
-  const TLoadResult Loaded = LoadSound(*Resolved);
-  if (!Loaded.Sound) return std::nullopt;
-  Loaded.Sound->DecodeAll();
-  return Loaded.Sound->SourceSeconds();
-}
 
 }  // namespace platform::audio
 
-namespace platform::audio {
-
-std::optional<TDecodedPcm> DecodedPcm(const std::string& Path) {
-  const std::optional<std::string> Resolved = ResolveFile(Path);
-  if (!Resolved) return std::nullopt;
-  const TLoadResult Loaded = LoadSound(*Resolved);
-  if (!Loaded.Sound) return std::nullopt;
-  TSound& Sound = *Loaded.Sound;
-  Sound.DecodeAll();
-  TDecodedPcm Pcm;
-  Pcm.Channels = Sound.Channels();
-  const size_t Frames = Sound.ReadyFrames();
-  Pcm.Samples.reserve(Frames * size_t(Pcm.Channels));
-  for (size_t At = 0; At < Frames;) {
-    size_t Run = 0;
-    const int16_t* From = Sound.FramesAt(At, Frames, Run);
-    for (size_t I = 0; I < Run * size_t(Pcm.Channels); ++I)
-      Pcm.Samples.push_back(float(From[I]) / 32768.0f);
-    At += Run;
-  }
-  return Pcm;
-}
-
-}  // namespace platform::audio

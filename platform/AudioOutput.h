@@ -33,20 +33,3 @@ size_t OutputDelayFrames();
 size_t OpenStreamCount();
 
 }  // namespace platform::audio
-
-#include <optional>
-#include <string>
-namespace platform::audio {
-// Decodes a sound file whole through the same decoder the streams use and returns its
-// length in seconds at its own rate; nothing when it cannot be decoded.
-std::optional<double> DecodedSeconds(const std::string& Path);
-
-// A sound file as the mixer gets it, decoded whole, with full scale at 1.0, in the file's
-// own channels (mono or interleaved stereo) at kSampleRate: for measuring what the game
-// plays.
-struct TDecodedPcm {
-  std::vector<float> Samples;
-  int Channels = 2;
-};
-std::optional<TDecodedPcm> DecodedPcm(const std::string& Path);
-}  // namespace platform::audio

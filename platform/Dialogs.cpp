@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/SdlMessageBox.h"
+#include "platform/Backend.h"
 
 namespace platform {
 namespace {
@@ -17,7 +17,7 @@ int MessageBoxA(void* /*Owner*/, const std::string& Text, const std::string& Cap
     Hook(Text, Caption);
     return 1;
   }
-  if (!msgbox::Show(Text, Caption)) std::fprintf(stderr, "%s: %s\n", Caption.c_str(), Text.c_str());
+  if (!backend::ShowBox(Text, Caption)) std::fprintf(stderr, "%s: %s\n", Caption.c_str(), Text.c_str());
   return 1;  // IDOK
 }
 

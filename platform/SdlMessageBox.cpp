@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/Backend.h"
 #include "platform/Bitmap.h"
 #include "platform/Font.h"
 #include "platform/SdlScreen.h"
@@ -274,3 +275,11 @@ bool Show(const std::string& Text, const std::string& Caption) {
 }
 
 }  // namespace platform::msgbox
+
+namespace platform::backend {
+
+bool ShowBox(const std::string& Text, const std::string& Caption) {
+  return msgbox::Show(Text, Caption);
+}
+
+}  // namespace platform::backend

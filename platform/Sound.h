@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/AudioOutput.h"
 
@@ -103,5 +105,19 @@ TLoadResult LoadSound(const std::string& Path);
 // Supplied by the decoding backend: the sound of the file at Path, no larger than
 // kMaxFileBytes, decoded at least its first moments.
 TLoadResult OpenSound(const std::string& Path);
+
+
+// Decodes a sound file whole through the same decoder the streams use and returns its
+// length in seconds at its own rate; nothing when it cannot be decoded.
+std::optional<double> DecodedSeconds(const std::string& Path);
+
+// A sound file as the mixer gets it, decoded whole, with full scale at 1.0, in the file's
+// own channels (mono or interleaved stereo) at kSampleRate: for measuring what the game
+// plays.
+struct TDecodedPcm {
+  std::vector<float> Samples;
+  int Channels = 2;
+};
+std::optional<TDecodedPcm> DecodedPcm(const std::string& Path);
 
 }  // namespace platform::audio

@@ -59,13 +59,6 @@ size_t OpenStreamCount() {
   return TheMixer().StreamCount();
 }
 
-std::optional<double> DecodedSeconds(const std::string& Path) {
-  const std::optional<std::string> Resolved = ResolveFile(Path);
-  if (!Resolved) return std::nullopt;
-  const TLoadResult Loaded = LoadSound(*Resolved);
-  if (!Loaded.Sound) return std::nullopt;
-  return Loaded.Sound->SourceSeconds();
-}
 
 }  // namespace platform::audio
 

@@ -3,15 +3,11 @@
 // no input reach it until the player presses OK.
 #include <emscripten.h>
 
-#include <cstdio>
-
-#include "platform/Dialogs.h"
+#include "platform/Backend.h"
 #include "platform/WebBackend.h"
 
 namespace platform {
 namespace {
-TMessageBoxHook Hook;
-
 // NOLINTNEXTLINE: the body is JavaScript
 EM_JS(int, wv_show_message_box, (const char* Text, const char* Caption), {
   if (!Module.wvApp) return 0;
@@ -24,20 +20,9 @@ EM_JS(int, wv_message_box_open, (), { return (Module.wvApp && Module.wvApp.messa
 
 }  // namespace
 
-void SetMessageBoxHook(TMessageBoxHook NewHook) { Hook = std::move(NewHook); }
-
-int MessageBoxA(void* /*Owner*/, const std::string& Text, const std::string& Caption,
-                unsigned /*Type*/) {
-  if (Hook) {
-    Hook(Text, Caption);
-    return 1;
-  }
-  if (wv_show_message_box(Text.c_str(), Caption.c_str()) == 0)
-    std::fprintf(stderr, "%s: %s\n", Caption.c_str(), Text.c_str());
-  return 1;  // IDOK
+bool backend::ShowBox(const std::string& Text, const std::string& Caption) {
+  return wv_show_message_box(Text.c_str(), Caption.c_str()) != 0;
 }
-
-void Halt(int ExitCode) { throw THalt{ExitCode}; }
 
 namespace web {
 bool MessageBoxOpen() { return wv_message_box_open() != 0; }

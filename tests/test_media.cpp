@@ -20,6 +20,7 @@
 #include "game/uGameDEF.h"
 #include "game/uMain.h"
 #include "platform/AudioOutput.h"
+#include "platform/Sound.h"
 #include "platform/Files.h"
 #include "platform/Headless.h"
 #include "platform/Images.h"

@@ -14,6 +14,7 @@
 #include "engine/uSprite.h"
 #include "engine/uStream.h"
 #include "platform/AudioOutput.h"
+#include "platform/Sound.h"
 #include "platform/Headless.h"
 #include "platform/ImageCache.h"
 #include "platform/Images.h"

@@ -7,6 +7,7 @@
 
 #include "Loudness.h"
 #include "platform/AudioOutput.h"
+#include "platform/Sound.h"
 
 int main(int Argc, char** Argv) {
   if (Argc < 2) {
