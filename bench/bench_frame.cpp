@@ -844,19 +844,23 @@ int main(int argc, char** argv) {
     return 0;
   }
 #endif
+  // The frame benchmarks alone, without the process figures (start-up, memory, Xvfb).
+  const bool FramesOnly = argc > 1 && std::strcmp(argv[1], "--frames-only") == 0;
   benchmark::Initialize(&argc, argv);
   // A race between different pictures means nothing: no timing unless all agree.
   if (!CheckPeers()) {
     std::printf("check: some pixels differ by more than one unit (see above); no timing\n");
     return 1;
   }
-  MeasureStartUp();
-  MeasurePeakMemory();
+  if (!FramesOnly) {
+    MeasureStartUp();
+    MeasurePeakMemory();
 #ifdef WV_BENCH_XVFB
-  for (const auto& Figure : bench::MeasureUnderXvfb(WV_BENCH_BARE_SDL)) {
-    ProcessFigures.push_back(Figure);
-  }
+    for (const auto& Figure : bench::MeasureUnderXvfb(WV_BENCH_BARE_SDL)) {
+      ProcessFigures.push_back(Figure);
+    }
 #endif
+  }
   Register();
   TRecorder Recorder;
   benchmark::RunSpecifiedBenchmarks(&Recorder);

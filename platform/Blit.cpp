@@ -190,6 +190,9 @@ __attribute__((target("avx2"))) void KeyRowAvx2(TPixel* Dest, const TPixel* Src,
     }
     _mm256_storeu_si256(DP, _mm256_blendv_epi8(S, _mm256_loadu_si256(DP), IsKey));
   }
+  // GCC emits no vzeroupper before this tail call; without it every legacy-SSE instruction
+  // of the tail paid for the dirty upper halves (the menu's frame took three times as long).
+  _mm256_zeroupper();
   KeyRowSse2(Dest + I, Src + I, Count - I, KeyRgb);
 }
 
@@ -219,6 +222,7 @@ __attribute__((target("avx2"))) void BlendRowAvx2(TPixel* Dest, const TPixel* Sr
         Blend4(_mm256_unpackhi_epi8(S, Zero), _mm256_unpackhi_epi8(D, Zero), KK, PerPixel);
     _mm256_storeu_si256(DP, _mm256_packus_epi16(Lo, Hi));
   }
+  _mm256_zeroupper();  // as in KeyRowAvx2
   BlendRowSse2(Dest + I, Src + I, Count - I, K, PerPixel);
 }
 
