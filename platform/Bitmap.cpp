@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/Blit.h"
+#include "platform/DrawnPart.h"
 #include "platform/Font.h"
 
 namespace platform {
@@ -149,6 +150,14 @@ struct TBlit {
     return true;
   }
   bool Unscaled() const { return SW == DW && SH == DH; }
+  // An unscaled blit visits only the destination of the source pixels it draws.
+  bool KeepDrawn(const TBitmap& Source, TLeftOut Rule, TPixel KeyRgb) {
+    if (!Unscaled()) return true;
+    const TRect Drawn = DrawnPart(Source, TRect{SX, SY, SX + SW, SY + SH}, Rule, KeyRgb);
+    const TRect Mapped{Drawn.Left - SX + DX, Drawn.Top - SY + DY, Drawn.Right - SX + DX,
+                       Drawn.Bottom - SY + DY};
+    return !Drawn.IsEmpty() && IntersectRect(Clip, Clip, Mapped);
+  }
   int SourceX(int X) const { return SX + int((int64_t(X) - DX) * SW / DW); }
   int SourceY(int Y) const { return SY + int((int64_t(Y) - DY) * SH / DH); }
 };
@@ -457,14 +466,14 @@ void TCanvas::DrawFocusRect(const TRect& R) {
 void TCanvas::TransparentBlt(int DX, int DY, int DW, int DH, const TBitmap& Source, int SX, int SY,
                              int SW, int SH, TColor Key) {
   TBlit B{DX, DY, DW, DH, SX, SY, SW, SH, {}};
-  if (!B.Prepare(ClipRect(), Source)) return;
+  const TPixel KeyRgb = ColorToPixel(Key) & 0x00FFFFFFu;
+  if (!B.Prepare(ClipRect(), Source) || !B.KeepDrawn(Source, TLeftOut::KeyColour, KeyRgb)) return;
   if (Recording_ != nullptr) {
     TCanvasOp Op = BlitOp(TCanvasOp::okKeyed, B, Source);
     Op.Color = Key;
     Record(std::move(Op));
     return;
   }
-  const TPixel KeyRgb = ColorToPixel(Key) & 0x00FFFFFFu;
   if (B.Unscaled()) {
     ForEachRow(Target_, Source, B,
                [KeyRgb](TPixel* D, const TPixel* S, int N) { blit::KeyRow(D, S, N, KeyRgb); });
@@ -482,6 +491,7 @@ void TCanvas::AlphaBlend(int DX, int DY, int DW, int DH, const TBitmap& Source, 
   const uint32_t K = Blend.SourceConstantAlpha;
   const bool PerPixel = Blend.AlphaFormat == 1;
   if (B.Unscaled() && K == 0) return;  // nothing of the source shows: A = 0 and S * k = 0
+  if (PerPixel && !B.KeepDrawn(Source, TLeftOut::ZeroPixel, 0)) return;
   if (Recording_ != nullptr) {
     TCanvasOp Op = BlitOp(TCanvasOp::okBlend, B, Source);
     Op.Blend = Blend;

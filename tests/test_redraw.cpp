@@ -127,6 +127,56 @@ TEST(CanvasRecording, OpsNameThePictureStateTheyRead) {
   EXPECT_TRUE(Ops[0].Covers);
 }
 
+// A sprite's cell is mostly left out around what it shows: the call's bounds hold only the
+// pixels it draws, follow the picture when it is rewritten, and a cell showing nothing
+// records no call at all.
+TEST(CanvasRecording, BoundsHoldOnlyWhatKeyedAndBlendedCallsDraw) {
+  const TPixel Key = platform::ColorToPixel(platform::clFuchsia);
+  struct TCase {
+    const char* Name;
+    TPixel Clear;  // a pixel the call leaves out
+    void (*Draw)(platform::TCanvas&, const TBitmap&);
+  };
+  const TCase Cases[] = {
+      {"keyed", Key,
+       [](platform::TCanvas& C, const TBitmap& S) {
+         C.TransparentBlt(10, 20, 16, 12, S, 16, 0, 16, 12, platform::clFuchsia);
+       }},
+      {"blend", 0, [](platform::TCanvas& C, const TBitmap& S) {
+         platform::TBlendFunction F;
+         F.AlphaFormat = 1;
+         C.AlphaBlend(10, 20, 16, 12, S, 16, 0, 16, 12, F);
+       }}};
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    TBitmap Cells(32, 12, 32);  // two cells of 16 x 12; the second is drawn
+    for (int Y = 0; Y < 12; ++Y) std::fill_n(Cells.ScanLine(Y), 32, Case.Clear);
+    Cells.ScanLine(3)[16 + 4] = 0xFF112233u;
+    Cells.ScanLine(7)[16 + 9] = 0xFF445566u;
+    Cells.ScanLine(5)[2] = 0xFF778899u;  // in the other cell: not this call's
+    TBitmap Target = Frame(64, 48);
+    std::vector<TCanvasOp> Ops;
+    auto Record = [&] {
+      Ops.clear();
+      Target.Canvas().BeginRecording(&Ops);
+      Case.Draw(Target.Canvas(), Cells);
+      Target.Canvas().EndRecording();
+    };
+    Record();
+    ASSERT_EQ(Ops.size(), 1u);
+    EXPECT_EQ(Ops[0].Bounds, (TRect{14, 23, 20, 28}));
+
+    Cells.ScanLine(11)[16 + 15] = 0xFF000001u;
+    Record();
+    ASSERT_EQ(Ops.size(), 1u);
+    EXPECT_EQ(Ops[0].Bounds, (TRect{14, 23, 26, 32}));
+
+    for (int Y = 0; Y < 12; ++Y) std::fill_n(Cells.ScanLine(Y) + 16, 16, Case.Clear);
+    Record();
+    EXPECT_TRUE(Ops.empty());
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Changed areas
 
