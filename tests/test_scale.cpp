@@ -45,19 +45,23 @@ TEST(CopyScaled, EachPixelOfTheAreaBecomesABlockAndNothingElseIsWritten) {
   constexpr int kW = 13, kH = 9;
   constexpr TPixel kUntouched = 0x12345678;
   const TBitmap Frame = Numbered(kW, kH);
-  const TRect Area{3, 2, 11, 7};
-  for (int S : {1, 2, 3}) {
-    // Rows longer than the picture, as a window surface's may be.
-    const int RowPixels = kW * S + 5;
-    std::vector<TPixel> Target(size_t(RowPixels) * size_t(kH * S), kUntouched);
-    platform::CopyScaled(Frame, Area, S, Target.data(), RowPixels * int(sizeof(TPixel)));
-    for (int Y = 0; Y < kH * S; ++Y) {
-      for (int X = 0; X < RowPixels; ++X) {
-        const bool Inside =
-            X >= Area.Left * S && X < Area.Right * S && Y >= Area.Top * S && Y < Area.Bottom * S;
-        const TPixel Want = Inside ? Frame.Pixel(X / S, Y / S) : kUntouched;
-        ASSERT_EQ(Target[size_t(Y) * size_t(RowPixels) + size_t(X)], Want)
-            << "scale " << S << " at " << X << "," << Y;
+  // Odd and even left edges, on rows of 16-byte multiples (streamed) and not.
+  for (const TRect Area : {TRect{3, 2, 11, 7}, TRect{2, 2, 13, 7}}) {
+    for (int S : {1, 2, 3}) {
+      for (int Pad : {5, 32 - (kW * S) % 32}) {
+        // Rows longer than the picture, as a window surface's may be.
+        const int RowPixels = kW * S + Pad;
+        std::vector<TPixel> Target(size_t(RowPixels) * size_t(kH * S), kUntouched);
+        platform::CopyScaled(Frame, Area, S, Target.data(), RowPixels * int(sizeof(TPixel)));
+        for (int Y = 0; Y < kH * S; ++Y) {
+          for (int X = 0; X < RowPixels; ++X) {
+            const bool Inside = X >= Area.Left * S && X < Area.Right * S &&
+                                Y >= Area.Top * S && Y < Area.Bottom * S;
+            const TPixel Want = Inside ? Frame.Pixel(X / S, Y / S) : kUntouched;
+            ASSERT_EQ(Target[size_t(Y) * size_t(RowPixels) + size_t(X)], Want)
+                << "scale " << S << ", row of " << RowPixels << " at " << X << "," << Y;
+          }
+        }
       }
     }
   }
