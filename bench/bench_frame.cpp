@@ -512,6 +512,22 @@ void BM_Ours(benchmark::State& State, TSceneKind Kind, bool Outlines) {
   State.SetLabel(platform::blit::PathName(platform::blit::ActivePath()));
 }
 
+// As BM_Ours, with the caches emptied between paints as the 15 ms between two paints of
+// the running game, shared with the display server and other programs, leave them.
+void BM_OursCold(benchmark::State& State, TSceneKind Kind) {
+  TScene Scene(int(State.range(0)), int(State.range(1)), Kind);
+  std::vector<uint8_t> Evictor(size_t(64) << 20, 1);
+  for (auto _ : State) {
+    State.PauseTiming();
+    for (size_t I = 0; I < Evictor.size(); I += 64) Evictor[I] = uint8_t(Evictor[I] + 1);
+    benchmark::ClobberMemory();
+    State.ResumeTiming();
+    Scene.Step();
+    Scene.Draw();
+    benchmark::DoNotOptimize(Scene.Frame().Pixels());
+  }
+}
+
 // The same scenes drawn whole at every paint: the cost of composing a full frame.
 void BM_OursWhole(benchmark::State& State, TSceneKind Kind) {
   TScene Scene(int(State.range(0)), int(State.range(1)), Kind);
@@ -601,6 +617,7 @@ void Register() {
     benchmark::RegisterBenchmark("floor/memcpy", BM_Memcpy)->Args({S.W, S.H});
     benchmark::RegisterBenchmark("floor/fill", BM_Fill)->Args({S.W, S.H});
     benchmark::RegisterBenchmark("ours/menu", BM_Ours, skMenu, false)->Args({S.W, S.H});
+    benchmark::RegisterBenchmark("ours/menu_cold", BM_OursCold, skMenu)->Args({S.W, S.H});
     benchmark::RegisterBenchmark("ours/menu_outlines", BM_Ours, skMenu, true)->Args({S.W, S.H});
     benchmark::RegisterBenchmark("ours/field", BM_Ours, skField, false)->Args({S.W, S.H});
     benchmark::RegisterBenchmark("ours/field_outlines", BM_Ours, skField, true)->Args({S.W, S.H});
