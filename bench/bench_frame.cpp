@@ -504,7 +504,7 @@ void BM_Ours(benchmark::State& State, TSceneKind Kind, bool Outlines) {
   for (auto _ : State) {
     Scene.Step();
     Scene.Draw();
-    for (const TRect& R : wv::SpriteEngine->LastRedrawn()) Drawn += int64_t(R.Width()) * R.Height();
+    for (const TRect& R : wv::SpriteEngine->Recorder.Painted()) Drawn += int64_t(R.Width()) * R.Height();
     benchmark::DoNotOptimize(Scene.Frame().Pixels());
   }
   State.counters["drawn"] = double(Drawn) / double(State.iterations()) /
@@ -545,7 +545,7 @@ void BM_Present(benchmark::State& State, bool Whole) {
     Scene.Draw();
   }
   const std::vector<TRect> Changed =
-      Whole ? std::vector<TRect>{TRect{0, 0, W, H}} : wv::SpriteEngine->LastRedrawn();
+      Whole ? std::vector<TRect>{TRect{0, 0, W, H}} : wv::SpriteEngine->Recorder.Painted();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     State.SkipWithError(SDL_GetError());
     return;

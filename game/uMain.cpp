@@ -122,7 +122,7 @@ bool TDuckForm::PaintCoversFrame() const {
 
 std::vector<platform::TRect> TDuckForm::FormPaintedAreas() const {
   if (!SpriteEngine) return {ClientRect()};
-  return SpriteEngine->LastRedrawn();
+  return SpriteEngine->Recorder.Painted();
 }
 
 void TDuckForm::Timer1Timer() {

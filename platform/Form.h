@@ -1,7 +1,7 @@
 // The one main window of the program, its events and the application that runs them.
-// The game derives its form from TForm and never sees how events arrive: the SDL
-// backend (Application.Run) and the headless backend (THeadlessApp) drive the same
-// handlers, one at a time, on one thread.
+// The game derives its form from TForm and never sees how events arrive: one host
+// (THost) runs its handlers, one at a time, on one thread, over whichever backend
+// supplies the devices (Application.Run on the screen, THeadlessApp in tests).
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -131,10 +131,17 @@ void GuardEvent(F&& Handler) {
   }
 }
 
+class THost;
+
 // The application: takes the title, creates the main form and runs the message loop
-// over a borderless full-screen SDL window.
+// over the platform's screen (a borderless full-screen SDL window, or a browser page).
 class TApplication {
  public:
+  TApplication();
+  ~TApplication();
+  TApplication(const TApplication&) = delete;
+  TApplication& operator=(const TApplication&) = delete;
+
   std::string Title;
 
   // Creates the main form, sets Reference to it before its FormCreate runs, and runs
@@ -152,9 +159,7 @@ class TApplication {
 
  private:
   void Adopt(std::unique_ptr<TForm> Form);
-  std::unique_ptr<TForm> MainForm_;
-  int ExitCode_ = 0;
-  bool Halted_ = false;
+  std::unique_ptr<THost> Host_;
 };
 
 extern TApplication Application;

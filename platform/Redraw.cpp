@@ -74,4 +74,60 @@ std::vector<TRect> ChangedAreas(const std::vector<TCanvasOp>& Old,
   return Areas;
 }
 
+TFrameRecorder::TFrame TFrameRecorder::Begin(TCanvas& Canvas) {
+  Canvas_ = &Canvas;
+  Ops_.clear();
+  Canvas.BeginRecording(&Ops_);
+  return TFrame(*this);
+}
+
+TFrameRecorder::TFrame::~TFrame() {
+  if (Recorder_ != nullptr) Recorder_->Stop();
+}
+
+void TFrameRecorder::TFrame::Finish() {
+  TFrameRecorder* Recorder = Recorder_;
+  Recorder_ = nullptr;
+  Recorder->Stop();
+  Recorder->Play();
+}
+
+void TFrameRecorder::Stop() {
+  if (Canvas_ != nullptr) Canvas_->EndRecording();
+}
+
+// Only a target that the last frame left as it was, and whose first call sets every
+// pixel, can be drawn in part: each pixel then depends on this frame's calls alone.
+bool TFrameRecorder::CanRedrawInPart() const {
+  const TBitmap& Target = Canvas_->Target();
+  const TRect Whole{0, 0, Target.Width(), Target.Height()};
+  return LastValid_ && Target.Identity() == LastTargetIdentity_ &&
+         Target.Generation() == LastTargetGeneration_ && !Ops_.empty() && Ops_.front().Covers &&
+         Ops_.front().Bounds == Whole;
+}
+
+void TFrameRecorder::Play() {
+  const TBitmap& Target = Canvas_->Target();
+  const TRect Whole{0, 0, Target.Width(), Target.Height()};
+  Painted_.assign(1, Whole);
+  if (CanRedrawInPart()) {
+    Painted_ = ChangedAreas(LastOps_, Ops_);
+    int64_t Changed = 0;
+    for (const TRect& R : Painted_) Changed += int64_t(R.Width()) * R.Height();
+    // Past half the frame, one pass over everything costs less than many pieces.
+    if (2 * Changed > int64_t(Whole.Width()) * Whole.Height()) Painted_.assign(1, Whole);
+  }
+  for (const TRect& Area : Painted_) {
+    TRect Part;
+    for (const TCanvasOp& Op : Ops_) {
+      if (IntersectRect(Part, Op.Bounds, Area)) Canvas_->Play(Op, Part);
+    }
+  }
+  std::swap(LastOps_, Ops_);
+  LastValid_ = true;
+  LastTargetIdentity_ = Target.Identity();
+  LastTargetGeneration_ = Target.Generation();
+  Canvas_ = nullptr;
+}
+
 }  // namespace platform

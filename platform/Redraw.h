@@ -1,5 +1,7 @@
-// Redrawing a frame only where its recorded drawing calls differ from the last frame's.
+// Redrawing a frame only where its recorded drawing calls differ from the last frame's:
+// the frame recorder, and the matching of two frames' calls it rests on.
 #pragma once
+#include <cstdint>
 #include <vector>
 
 #include "platform/Bitmap.h"
@@ -14,5 +16,49 @@ std::vector<TRect> ChangedAreas(const std::vector<TCanvasOp>& Old,
 
 // Replaces overlapping or touching rectangles by their bounding box until none are left.
 void MergeRects(std::vector<TRect>& Rects);
+
+// Owns partial redraw: between Begin and Finish a canvas only records its calls; Finish
+// does them where they differ from the last frame's, or everywhere, and then tells what
+// it painted.
+class TFrameRecorder {
+ public:
+  // Stops the recording when Finish was not reached (a Draw threw): the frame is left as
+  // it was and the canvas draws again.
+  class [[nodiscard]] TFrame {
+   public:
+    explicit TFrame(TFrameRecorder& Recorder) : Recorder_(&Recorder) {}
+    ~TFrame();
+    TFrame(const TFrame&) = delete;
+    TFrame& operator=(const TFrame&) = delete;
+    // Does the recorded calls where the frame must change.
+    void Finish();
+
+   private:
+    TFrameRecorder* Recorder_;
+  };
+
+  // Starts recording Canvas's calls; nothing reaches its target until Finish.
+  TFrame Begin(TCanvas& Canvas);
+  // The next frame is drawn whole.
+  void Invalidate() { LastValid_ = false; }
+
+  // The calls the last frame recorded: played over any picture in this order, they give
+  // the frame it left. Their sources live as long as their owners keep them.
+  const std::vector<TCanvasOp>& LastCalls() const { return LastOps_; }
+  // Where the last frame drew: the whole target, some parts, or nothing.
+  const std::vector<TRect>& Painted() const { return Painted_; }
+
+ private:
+  void Stop();
+  void Play();
+  bool CanRedrawInPart() const;
+  TCanvas* Canvas_ = nullptr;  // while recording
+  std::vector<TCanvasOp> Ops_;
+  std::vector<TCanvasOp> LastOps_;  // what the target shows, when LastValid_
+  std::vector<TRect> Painted_;
+  bool LastValid_ = false;
+  uint64_t LastTargetIdentity_ = 0;
+  uint64_t LastTargetGeneration_ = 0;  // the target as the last frame left it
+};
 
 }  // namespace platform
