@@ -382,7 +382,7 @@ void TSpriteEngine::MoveAll() {
 void TSpriteEngine::DrawAll() {
   if (!HasCanvas) return;
   FpsTick();
-  platform::TFrameRecorder::TFrame Frame = Recorder.Begin(*Canvas);
+  platform::TFrameRecorder::TFrame Frame = Canvas->Recorder().Begin();
   if (HasBackground) DrawBackground();
   const int32_t N = Count();
   for (int32_t I = 0; I < N; ++I) {
@@ -394,7 +394,9 @@ void TSpriteEngine::DrawAll() {
   Frame.Finish();
 }
 
-void TSpriteEngine::Invalidate() { Recorder.Invalidate(); }
+void TSpriteEngine::Invalidate() {
+  if (HasCanvas) Canvas->Recorder().Invalidate();
+}
 
 void TSpriteEngine::DrawBackground() {
   const TRect Clip = Canvas->ClipRect();

@@ -10,7 +10,6 @@
 #include "engine/uBass.h"
 #include "engine/uStream.h"
 #include "platform/Bitmap.h"
-#include "platform/Redraw.h"
 #include "platform/Types.h"
 
 namespace wv {
@@ -180,8 +179,9 @@ class TSpriteEngine {
   // Called once per tick: Move of every live sprite, then a sort if one was added.
   void MoveAll();
   // Called once per paint: background, every live sprite, outlines, frame rate, as one
-  // frame of Recorder, which does the calls where they differ from the last paint's, or
-  // everywhere (see Invalidate). The recorded calls' sources live until the next Purge.
+  // frame of the canvas's recorder, which does the calls where they differ from the last
+  // paint's, or everywhere (see Invalidate). The recorded calls' sources live until the
+  // next Purge.
   void DrawAll();
   // The next DrawAll draws the whole frame.
   void Invalidate();
@@ -208,8 +208,6 @@ class TSpriteEngine {
   bool ShowFps = false;
   bool ShowBounds = false;
   std::unique_ptr<TBASS> Audio;
-  // Records each DrawAll and knows what it painted.
-  platform::TFrameRecorder Recorder;
 
  private:
   void PrepareSheet(TSprite& Sprite) const;

@@ -7,6 +7,7 @@
 
 #include "platform/Blit.h"
 #include "platform/Font.h"
+#include "platform/Redraw.h"
 
 namespace platform {
 
@@ -230,6 +231,14 @@ TRect TCanvas::ClipRect() const {
   TRect R;
   IntersectRect(R, TRect{0, 0, Target_.Width(), Target_.Height()}, Clip_);
   return R;
+}
+
+TCanvas::TCanvas(TBitmap& Target) : Target_(Target) {}
+TCanvas::~TCanvas() = default;
+
+TFrameRecorder& TCanvas::Recorder() {
+  if (!Recorder_) Recorder_ = std::make_unique<TFrameRecorder>(*this);
+  return *Recorder_;
 }
 
 void TCanvas::BeginRecording(std::vector<TCanvasOp>* List) {

@@ -74,16 +74,13 @@ class TForm {
   // The colour that erases the frame before every paint.
   TColor Color = 0xF0F0F0;
 
-  // Erases the frame with Color, then runs FormPaint: what the backends call to paint.
+  // Erases the frame with Color, then runs FormPaint, as one frame of the frame's
+  // recorder: the calls are done at the end, where they change the frame. FormPaint draws
+  // through the canvas only; a paint that covers the whole frame makes the erase
+  // irrelevant, so it costs nothing. What the backends call to paint.
   void PaintFrame();
-  // True when FormPaint will cover every pixel of the frame, so erasing it first would
-  // only cost time.
-  virtual bool PaintCoversFrame() const { return false; }
-  // The parts of the frame the last PaintFrame changed, for the backend to show only
-  // those: the whole client area after an erase, else what FormPaintedAreas reports.
-  std::vector<TRect> PaintedAreas() const;
-  // Where the last FormPaint drew; by default, everywhere.
-  virtual std::vector<TRect> FormPaintedAreas() const { return {ClientRect()}; }
+  // The parts of the frame the last PaintFrame changed, for the backend to show only those.
+  const std::vector<TRect>& PaintedAreas();
 
   // Asks for one paint of the whole form.
   void Invalidate() { PaintRequested_ = true; }
@@ -96,7 +93,6 @@ class TForm {
 
  private:
   void ResizeFrame();
-  bool Erased_ = true;  // by the last PaintFrame
   int Left_ = 0;
   int Top_ = 0;
   int Width_ = 0;
@@ -104,6 +100,7 @@ class TForm {
   bool PaintRequested_ = false;
   bool Closing_ = false;
   TBitmap Frame_;
+  TCanvas& FrameCanvas_;
 };
 
 // The primary screen's size, from the running backend.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <unordered_set>
 
 namespace platform {
@@ -74,32 +75,51 @@ std::vector<TRect> ChangedAreas(const std::vector<TCanvasOp>& Old,
   return Areas;
 }
 
-TFrameRecorder::TFrame TFrameRecorder::Begin(TCanvas& Canvas) {
-  Canvas_ = &Canvas;
-  Ops_.clear();
-  Canvas.BeginRecording(&Ops_);
+TFrameRecorder::TFrame TFrameRecorder::Begin() {
+  if (Depth_++ == 0) {
+    Ops_.clear();
+    Canvas_.BeginRecording(&Ops_);
+  }
   return TFrame(*this);
 }
 
 TFrameRecorder::TFrame::~TFrame() {
-  if (Recorder_ != nullptr) Recorder_->Stop();
+  if (Recorder_ != nullptr) Recorder_->Leave(false);
 }
 
 void TFrameRecorder::TFrame::Finish() {
   TFrameRecorder* Recorder = Recorder_;
   Recorder_ = nullptr;
-  Recorder->Stop();
-  Recorder->Play();
+  Recorder->Leave(true);
 }
 
-void TFrameRecorder::Stop() {
-  if (Canvas_ != nullptr) Canvas_->EndRecording();
+void TFrameRecorder::Leave(bool Draw) {
+  if (--Depth_ > 0) return;
+  Canvas_.EndRecording();
+  if (Draw) {
+    Play();
+    return;
+  }
+  Ops_.clear();
+  Painted_.clear();
+}
+
+// Each pixel's final value depends only on the calls that touch it, in their order: a
+// call that sets every pixel of the target, whatever it held, leaves nothing of the calls
+// before it.
+void TFrameRecorder::DropCoveredCalls() {
+  const TBitmap& Target = Canvas_.Target();
+  const TRect Whole{0, 0, Target.Width(), Target.Height()};
+  const auto Last = std::find_if(Ops_.rbegin(), Ops_.rend(), [&Whole](const TCanvasOp& Op) {
+    return Op.Covers && Op.Bounds == Whole;
+  });
+  if (Last != Ops_.rend()) Ops_.erase(Ops_.begin(), std::prev(Last.base()));
 }
 
 // Only a target that the last frame left as it was, and whose first call sets every
 // pixel, can be drawn in part: each pixel then depends on this frame's calls alone.
 bool TFrameRecorder::CanRedrawInPart() const {
-  const TBitmap& Target = Canvas_->Target();
+  const TBitmap& Target = Canvas_.Target();
   const TRect Whole{0, 0, Target.Width(), Target.Height()};
   return LastValid_ && Target.Identity() == LastTargetIdentity_ &&
          Target.Generation() == LastTargetGeneration_ && !Ops_.empty() && Ops_.front().Covers &&
@@ -107,7 +127,8 @@ bool TFrameRecorder::CanRedrawInPart() const {
 }
 
 void TFrameRecorder::Play() {
-  const TBitmap& Target = Canvas_->Target();
+  DropCoveredCalls();
+  const TBitmap& Target = Canvas_.Target();
   const TRect Whole{0, 0, Target.Width(), Target.Height()};
   Painted_.assign(1, Whole);
   if (CanRedrawInPart()) {
@@ -120,14 +141,13 @@ void TFrameRecorder::Play() {
   for (const TRect& Area : Painted_) {
     TRect Part;
     for (const TCanvasOp& Op : Ops_) {
-      if (IntersectRect(Part, Op.Bounds, Area)) Canvas_->Play(Op, Part);
+      if (IntersectRect(Part, Op.Bounds, Area)) Canvas_.Play(Op, Part);
     }
   }
   std::swap(LastOps_, Ops_);
   LastValid_ = true;
   LastTargetIdentity_ = Target.Identity();
   LastTargetGeneration_ = Target.Generation();
-  Canvas_ = nullptr;
 }
 
 }  // namespace platform

@@ -243,7 +243,8 @@ TEST(FormPaint, BackgroundCoversTheFrameWhenThePaintSkipsTheErase) {
   if (!std::filesystem::exists("MEDIA/GFX/BlackBackGround.jpg")) GTEST_SKIP() << "no MEDIA";
   platform::THeadlessApp App(800, 600);
   App.CreateForm(wv::DuckForm);
-  ASSERT_TRUE(wv::DuckForm->PaintCoversFrame());
+  ASSERT_FALSE(wv::SpriteEngine->Background.Empty());
+  ASSERT_EQ(wv::SpriteEngine->Area, wv::DuckForm->ClientRect());
   platform::TBitmap& Frame = wv::DuckForm->Frame();
   Frame.Canvas().BrushColor = platform::clFuchsia;
   Frame.Canvas().FillRect(wv::DuckForm->ClientRect());
@@ -258,7 +259,7 @@ TEST(FormPaint, WithoutABackgroundTheFormColourErasesTheFrame) {
   wvtest::TempDirFixture Dir;
   platform::THeadlessApp App(320, 200);
   App.CreateForm(wv::DuckForm);
-  EXPECT_FALSE(wv::DuckForm->PaintCoversFrame());
+  EXPECT_TRUE(wv::SpriteEngine->Background.Empty());
   App.Paint();
   EXPECT_EQ(platform::PixelToColor(App.Screen().Pixel(100, 100)), wv::DuckForm->Color);
 }

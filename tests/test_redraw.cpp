@@ -183,12 +183,15 @@ TEST(ChangedAreas, MergeOverlappingAndTouchingRectangles) {
 // ---------------------------------------------------------------------------
 // Whole games
 
+// The recorder of the game's frame, which the form and its engine draw through.
+platform::TFrameRecorder& ScreenRecorder() { return wv::SpriteEngine->Canvas->Recorder(); }
+
 // Plays the frame's recorded calls over a blank picture: what a full redraw would show.
 const TBitmap& FullRedraw(const TBitmap& Screen) {
   static TBitmap Fresh;
   Fresh.SetSize(Screen.Width(), Screen.Height());
   const TRect Whole{0, 0, Screen.Width(), Screen.Height()};
-  for (const TCanvasOp& Call : wv::SpriteEngine->Recorder.LastCalls()) {
+  for (const TCanvasOp& Call : ScreenRecorder().LastCalls()) {
     TRect Part;
     if (platform::IntersectRect(Part, Call.Bounds, Whole)) Fresh.Canvas().Play(Call, Part);
   }
@@ -222,7 +225,7 @@ TEST_P(RedrawGameTest, EveryFrameEqualsAFullRedraw) {
     App.Tick();
     ASSERT_FALSE(App.Closed());
     ASSERT_TRUE(SamePixels(App.Screen(), FullRedraw(App.Screen()))) << "tick " << Tick;
-    const std::vector<TRect>& Redrawn = wv::SpriteEngine->Recorder.Painted();
+    const std::vector<TRect>& Redrawn = wv::DuckForm->PaintedAreas();
     const bool Whole = Redrawn.size() == 1 && Redrawn[0] == TRect{0, 0, W, H};
     Partial += Whole ? 0 : 1;
     for (const TRect& R : Redrawn) Drawn += int64_t(R.Width()) * R.Height();
@@ -248,14 +251,14 @@ TEST(RedrawEngine, AFrameTouchedBetweenPaintsIsDrawnWhole) {
   App.MouseDown(platform::TShiftState{.Left = true});
   App.Tick(30);
   const std::vector<TRect> Whole{{0, 0, 640, 480}};
-  ASSERT_NE(wv::SpriteEngine->Recorder.Painted(), Whole) << "the playfield redraws in part";
+  ASSERT_NE(wv::DuckForm->PaintedAreas(), Whole) << "the playfield redraws in part";
   wv::DuckForm->Frame().Canvas().FillRect(TRect{100, 100, 300, 200});
   App.Paint();
-  EXPECT_EQ(wv::SpriteEngine->Recorder.Painted(), Whole);
+  EXPECT_EQ(wv::DuckForm->PaintedAreas(), Whole);
   EXPECT_TRUE(SamePixels(App.Screen(), FullRedraw(App.Screen())));
   wv::SpriteEngine->Invalidate();
   App.Paint();
-  EXPECT_EQ(wv::SpriteEngine->Recorder.Painted(), Whole);
+  EXPECT_EQ(wv::DuckForm->PaintedAreas(), Whole);
 }
 
 }  // namespace
