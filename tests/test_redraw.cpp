@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <tuple>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 #include "game/uMain.h"
@@ -178,6 +179,108 @@ TEST(ChangedAreas, MergeOverlappingAndTouchingRectangles) {
   std::sort(Rects.begin(), Rects.end(),
             [](const TRect& L, const TRect& R) { return L.Left < R.Left; });
   EXPECT_EQ(Rects, (std::vector<TRect>{{0, 0, 30, 10}, {50, 50, 60, 60}, {100, 0, 101, 1}}));
+}
+
+// ---------------------------------------------------------------------------
+// The frame recorder
+
+// A form whose paint is a grey field under one square at SquareX, or, without the field,
+// the square alone on the form's colour. It keeps its canvas, as the engine does: taking
+// it again counts as a change of the frame.
+struct TSquareForm : platform::TForm {
+  bool Field = true;
+  int SquareX = 10;
+  bool Throw = false;
+  platform::TCanvas& C = Canvas();
+  void FormPaint() override {
+    if (Field) {
+      C.BrushColor = 0x808080;
+      C.FillRect(ClientRect());
+    }
+    C.BrushColor = 0x0000FF;
+    C.FillRect(TRect{SquareX, 20, SquareX + 8, 28});
+    if (Throw) throw std::runtime_error("a sprite that cannot draw");
+  }
+};
+
+// What a paint of Form gives on a fresh frame of its size.
+TBitmap FreshPaint(bool Field, int SquareX) {
+  TSquareForm Fresh;
+  Fresh.SetWidth(64);
+  Fresh.SetHeight(48);
+  Fresh.Field = Field;
+  Fresh.SquareX = SquareX;
+  Fresh.PaintFrame();
+  return Fresh.Frame();
+}
+
+// The form's erase and its paint's calls are one frame: the second paint draws only
+// where the square moved, whether the paint covers the form (the erase is then dropped)
+// or leaves the rest to the form's colour; and the pixels are those of a fresh paint.
+TEST(FrameRecorder, AFormPaintDrawsOnlyWhatMoved) {
+  for (const bool Field : {true, false}) {
+    SCOPED_TRACE(Field ? "field" : "form colour");
+    TSquareForm Form;
+    Form.SetWidth(64);
+    Form.SetHeight(48);
+    Form.Field = Field;
+    Form.PaintFrame();
+    EXPECT_EQ(Form.PaintedAreas(), std::vector<TRect>{Form.ClientRect()});
+    Form.SquareX = 30;
+    Form.PaintFrame();
+    EXPECT_EQ(Form.PaintedAreas(), (std::vector<TRect>{{10, 20, 18, 28}, {30, 20, 38, 28}}));
+    EXPECT_TRUE(SamePixels(Form.Frame(), FreshPaint(Field, 30)));
+    Form.PaintFrame();
+    EXPECT_TRUE(Form.PaintedAreas().empty()) << "nothing changed";
+  }
+}
+
+// A call that covers the whole target leaves nothing of the calls before it: they are
+// not kept, and a frame that differs from the last one only there draws nothing.
+TEST(FrameRecorder, ACallCoveringTheTargetDropsTheCallsBeforeIt) {
+  TBitmap Target(32, 32, 32);
+  platform::TCanvas& C = Target.Canvas();
+  platform::TFrameRecorder& Recorder = C.Recorder();
+  for (const TRect Before : {TRect{1, 1, 5, 5}, TRect{9, 9, 20, 20}}) {
+    platform::TFrameRecorder::TFrame Frame = Recorder.Begin();
+    C.FillRect(Before);
+    C.FillRect(TRect{0, 0, 32, 32});
+    C.FillRect(TRect{3, 3, 6, 6});
+    Frame.Finish();
+    EXPECT_EQ(Recorder.LastCalls().size(), 2u);
+  }
+  EXPECT_TRUE(Recorder.Painted().empty());
+}
+
+// Frames nest: the engine's frame inside the form's draws nothing at its own end, and a
+// frame left by an exception draws nothing at all, leaving the target as it was.
+TEST(FrameRecorder, OnlyTheOutermostFinishedFrameDraws) {
+  TBitmap Target(16, 16, 32);
+  platform::TCanvas& C = Target.Canvas();
+  platform::TFrameRecorder& Recorder = C.Recorder();
+  {
+    platform::TFrameRecorder::TFrame Outer = Recorder.Begin();
+    platform::TFrameRecorder::TFrame Inner = Recorder.Begin();
+    C.FillRect(TRect{0, 0, 16, 16});
+    Inner.Finish();
+    EXPECT_EQ(Target.Pixel(3, 3), 0u) << "the inner frame drew";
+    Outer.Finish();
+  }
+  const TPixel White = platform::ColorToPixel(platform::clWhite, 255);
+  EXPECT_EQ(Target.Pixel(3, 3), White);
+
+  TSquareForm Form;
+  Form.SetWidth(64);
+  Form.SetHeight(48);
+  Form.PaintFrame();
+  Form.Throw = true;
+  Form.SquareX = 30;
+  EXPECT_THROW(Form.PaintFrame(), std::runtime_error);
+  EXPECT_TRUE(Form.PaintedAreas().empty());
+  EXPECT_TRUE(SamePixels(Form.Frame(), FreshPaint(true, 10)));
+  Form.Throw = false;
+  Form.PaintFrame();
+  EXPECT_TRUE(SamePixels(Form.Frame(), FreshPaint(true, 30)));
 }
 
 // ---------------------------------------------------------------------------
