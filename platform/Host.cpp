@@ -1,12 +1,33 @@
 #include "platform/Host.h"
 
+#include <vector>
+
 #include "platform/Backend.h"
 
 namespace platform {
 
 namespace {
 
-THost* Current = nullptr;  // the host made last that still lives
+// The hosts alive, oldest first; the newest one's devices are installed.
+std::vector<THost*> Live;
+
+TDevices SystemDevices(const TDevices& Screen) {
+  TDevices Devices;
+  Devices.Audio = audio::TOutputKind::Sdl;
+  Devices.ScreenWidth = Screen.ScreenWidth;
+  Devices.ScreenHeight = Screen.ScreenHeight;
+  return Devices;
+}
+
+// Devices, with what they leave unset taken from Below.
+TDevices Over(TDevices Devices, const TDevices& Below) {
+  if (!Devices.Audio) Devices.Audio = Below.Audio;
+  if (Devices.ScreenWidth <= 0 || Devices.ScreenHeight <= 0) {
+    Devices.ScreenWidth = Below.ScreenWidth;
+    Devices.ScreenHeight = Below.ScreenHeight;
+  }
+  return Devices;
+}
 
 void Install(const TDevices& Devices) {
   SetClockSource(Devices.Clock);
@@ -19,21 +40,22 @@ void Install(const TDevices& Devices) {
 
 }  // namespace
 
-THost::THost(TDevices Devices) : Devices_(std::move(Devices)), Before_(Current) {
-  Current = this;
+THost::THost(TDevices Devices) {
+  TDevices Screen;
+  Screen.ScreenWidth = ScreenWidth();
+  Screen.ScreenHeight = ScreenHeight();
+  Below_ = Live.empty() ? SystemDevices(Screen) : Live.back()->Devices_;
+  Devices_ = Over(std::move(Devices), Below_);
+  Live.push_back(this);
   Install(Devices_);
 }
 
 THost::~THost() {
   DestroyForm();
-  Current = Before_;
-  if (Before_ != nullptr) {
-    Install(Before_->Devices_);
-    return;
-  }
-  SetMessageBoxHook({});
-  SetClockSource(nullptr);
-  if (Devices_.Audio) audio::SelectOutput(audio::TOutputKind::Sdl);
+  const bool Newest = Live.back() == this;
+  std::erase(Live, this);
+  // A host that ends before a newer one leaves the newer one's devices in place.
+  if (Newest) Install(Live.empty() ? Below_ : Live.back()->Devices_);
 }
 
 void THost::Adopt(std::unique_ptr<TForm> NewForm) {

@@ -25,21 +25,22 @@ class IScreen {
   virtual void Present(const TBitmap& Frame, const std::vector<TRect>& Changed) = 0;
 };
 
-// What a host installs while it lives; the host made before it gets its own back when it
-// ends, so a second host never leaves the first on the wrong devices.
+// What a host installs while it lives. Hosts may live side by side (tests make one in
+// another's lifetime): the newest one's devices are in use, and when it ends those of the
+// newest one left come back, so a second host never leaves the first on other devices.
 struct TDevices {
   IClockSource* Clock = nullptr;                   // nullptr: the system's clock
-  std::optional<audio::TOutputKind> Audio;         // unset: the output as it stands
+  std::optional<audio::TOutputKind> Audio;         // unset: as the host before it has it
   TMessageBoxHook MessageBox;                      // empty: the system's boxes
-  int ScreenWidth = 0;                             // 0: as the display reports it
+  int ScreenWidth = 0;                             // 0: as the host before it has it
   int ScreenHeight = 0;
 };
 
 class THost {
  public:
   explicit THost(TDevices Devices = {});
-  // Destroys the form if it is still alive, then puts back the devices of the host
-  // made before this one.
+  // Destroys the form if it is still alive, then puts back the devices of the newest host
+  // left, or the system's when it was the last.
   ~THost();
   THost(const THost&) = delete;
   THost& operator=(const THost&) = delete;
@@ -82,7 +83,7 @@ class THost {
   void End();
 
   TDevices Devices_;
-  THost* Before_ = nullptr;
+  TDevices Below_;  // what was in use when the host was made
   IScreen* Screen_ = nullptr;
   std::unique_ptr<TForm> Form_;
   std::optional<int> ExitCode_;

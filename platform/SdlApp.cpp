@@ -160,50 +160,50 @@ void RunLoop(THost& Host, TSdlScreen& Screen) {
   }
 }
 
+// Opens the window over the whole display and runs the host's loop in it until the form
+// ends; false when the window cannot be opened.
+bool RunInWindow(THost& Host) {
+  const TForm& Form = *Host.Form();
+  TSdlScreen Screen;
+  if (!Screen.Open(Form.Caption, Form.Width(), Form.Height())) {
+    std::fprintf(stderr, "Wispvire: cannot open the window: %s\n", SDL_GetError());
+    return false;
+  }
+  SDL_SetWindowTitle(Screen.Window(), Form.Caption.c_str());
+  SDL_SetWindowGrab(Screen.Window(), SDL_TRUE);
+  ApplyCursor();
+  TWindowScreen Shown(Screen);
+  Host.SetScreen(&Shown);
+  RunLoop(Host, Screen);
+  Host.SetScreen(nullptr);
+  return true;
+}
+
 }  // namespace
 
 TApplication::TApplication() = default;
 TApplication::~TApplication() = default;
 
 void TApplication::Adopt(std::unique_ptr<TForm> Form) {
-  Host_ = std::make_unique<THost>();
   // A game that cannot be seen is not started: no sound, no invisible process.
   const std::string Problem = display::Open();
   if (!Problem.empty()) {
     std::fprintf(stderr, "Wispvire: %s\n", Problem.c_str());
-    Host_.reset();
     return;
   }
+  // The system's devices, on the screen size the display reported.
+  Host_ = std::make_unique<THost>();
   Host_->Adopt(std::move(Form));
 }
 
 int TApplication::Run() {
-  if (!Host_) {
-    SDL_Quit();
-    return 1;
+  int ExitCode = 1;
+  if (Host_) {
+    const bool Shown = Host_->Form() == nullptr || RunInWindow(*Host_);
+    Host_->DestroyForm();
+    if (Shown) ExitCode = Host_->ExitCode().value_or(0);
+    Host_.reset();
   }
-  TForm* Form = Host_->Form();
-  if (Form != nullptr) {
-    TSdlScreen Screen;
-    TWindowScreen Shown(Screen);
-    if (Screen.Open(Form->Caption, Form->Width(), Form->Height())) {
-      SDL_SetWindowTitle(Screen.Window(), Form->Caption.c_str());
-      SDL_SetWindowGrab(Screen.Window(), SDL_TRUE);
-      ApplyCursor();
-      Host_->SetScreen(&Shown);
-      RunLoop(*Host_, Screen);
-      Host_->SetScreen(nullptr);
-    } else {
-      std::fprintf(stderr, "Wispvire: cannot open the window: %s\n", SDL_GetError());
-      Host_->DestroyForm();
-      Host_.reset();
-      SDL_Quit();
-      return 1;
-    }
-  }
-  Host_->DestroyForm();
-  const int ExitCode = Host_->ExitCode().value_or(0);
-  Host_.reset();
   SDL_Quit();
   return ExitCode;
 }

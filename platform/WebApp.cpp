@@ -141,11 +141,13 @@ void TApplication::Adopt(std::unique_ptr<TForm> Form) {
 // Starts the game in the page and returns at once; the timer and the page's events
 // drive the host one step at a time from then on.
 int TApplication::Run() {
+  if (!Host_) return 1;
   Live = Host_.get();
-  TForm* Form = Live != nullptr ? Live->Form() : nullptr;
+  const TForm* Form = Live->Form();
   if (Form == nullptr) {
+    const int ExitCode = Live->ExitCode().value_or(0);
     StillRunning();
-    return Live != nullptr ? Live->ExitCode().value_or(0) : 1;
+    return ExitCode;
   }
   wv_open_screen(Form->Width(), Form->Height(), Form->Caption.c_str());
   ApplyCursor();
