@@ -11,17 +11,6 @@
 
 namespace platform {
 
-bool IntersectRect(TRect& Dest, const TRect& A, const TRect& B) {
-  const TRect R{std::max(A.Left, B.Left), std::max(A.Top, B.Top), std::min(A.Right, B.Right),
-                std::min(A.Bottom, B.Bottom)};
-  if (R.Left < R.Right && R.Top < R.Bottom) {
-    Dest = R;
-    return true;
-  }
-  Dest = TRect{};
-  return false;
-}
-
 // ---------------------------------------------------------------------------
 // TBitmap
 

@@ -1,6 +1,5 @@
 #include "platform/Form.h"
 
-#include "platform/Backend.h"
 #include "platform/Dialogs.h"
 #include "platform/Redraw.h"
 

@@ -1,10 +1,9 @@
-// The one main window of the program, its events and the application that runs them.
-// The game derives its form from TForm and never sees how events arrive: one host
-// (THost) runs its handlers, one at a time, on one thread, over whichever backend
-// supplies the devices (Application.Run on the screen, THeadlessApp in tests).
+// The one main window of the program and its events. The game derives its form from
+// TForm and never sees how events arrive: one host (THost) runs its handlers, one at a
+// time, on one thread, over whichever backend supplies the devices (the application on
+// the screen, THeadlessApp in tests).
 #pragma once
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -112,6 +111,14 @@ int ScreenHeight();
 int ShowCursor(bool Show);
 bool SystemCursorHidden();
 
+// For the backends, internal to the platform layer: the size the display or the host
+// gives the screen, and the count that ShowCursor keeps (the cursor shows while it is 0
+// or more).
+namespace backend {
+void SetScreenSize(int Width, int Height);
+int CursorCount();
+}  // namespace backend
+
 // Runs an event handler. A std::exception that leaves it (an unreadable media file,
 // say) is shown in a message box titled "Wispvire" and the program goes on; THalt
 // passes through.
@@ -128,37 +135,5 @@ void GuardEvent(F&& Handler) {
   }
 }
 
-class THost;
-
-// The application: takes the title, creates the main form and runs the message loop
-// over the platform's screen (a borderless full-screen SDL window, or a browser page).
-class TApplication {
- public:
-  TApplication();
-  ~TApplication();
-  TApplication(const TApplication&) = delete;
-  TApplication& operator=(const TApplication&) = delete;
-
-  std::string Title;
-
-  // Creates the main form, sets Reference to it before its FormCreate runs, and runs
-  // FormCreate.
-  template <class T>
-  void CreateForm(T*& Reference) {
-    auto Form = std::make_unique<T>();
-    Reference = Form.get();
-    Adopt(std::move(Form));
-  }
-
-  // Runs the loop until the main form closes, destroys the form, and returns the
-  // program's exit code.
-  int Run();
-
- private:
-  void Adopt(std::unique_ptr<TForm> Form);
-  std::unique_ptr<THost> Host_;
-};
-
-extern TApplication Application;
 
 }  // namespace platform

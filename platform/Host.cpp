@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "platform/Backend.h"
 
 namespace platform {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/Backend.h"
+#include "platform/App.h"
 #include "platform/Dialogs.h"
 #include "platform/SdlDisplay.h"
 #include "platform/Form.h"

@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "platform/Backend.h"
+#include "platform/App.h"
 #include "platform/Dialogs.h"
 #include "platform/Form.h"
 #include "platform/Host.h"
