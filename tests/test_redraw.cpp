@@ -1,6 +1,7 @@
 // Drawing a frame only where it changed: recorded canvas calls, played in pieces, the
-// areas that differ between two paints, and whole games whose every frame must equal the
-// same calls played over a blank picture.
+// areas that differ between two paints, the frame recorder that a form and its engine
+// draw through, and whole games whose every frame must equal the same calls played over
+// a blank picture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
