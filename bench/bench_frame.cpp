@@ -31,6 +31,7 @@
 #include "platform/Sound.h"
 #include "platform/Blit.h"
 #include "platform/Headless.h"
+#include "platform/Redraw.h"
 #include "platform/SdlScreen.h"
 #include "sprites/uExplosion.h"
 #include "game/uCursor.h"
@@ -93,6 +94,10 @@ class TScene {
     Draw();
   }
   void SetOutlines(bool On) { wv::SpriteEngine->ShowBounds = On; }
+  // Where the last Draw drew.
+  const std::vector<TRect>& Painted() const {
+    return wv::SpriteEngine->Canvas->Recorder().Painted();
+  }
   const TBitmap& Frame() const { return wv::DuckForm->Frame(); }
 
  private:
@@ -504,7 +509,7 @@ void BM_Ours(benchmark::State& State, TSceneKind Kind, bool Outlines) {
   for (auto _ : State) {
     Scene.Step();
     Scene.Draw();
-    for (const TRect& R : wv::SpriteEngine->LastRedrawn()) Drawn += int64_t(R.Width()) * R.Height();
+    for (const TRect& R : Scene.Painted()) Drawn += int64_t(R.Width()) * R.Height();
     benchmark::DoNotOptimize(Scene.Frame().Pixels());
   }
   State.counters["drawn"] = double(Drawn) / double(State.iterations()) /
@@ -561,7 +566,7 @@ void BM_Present(benchmark::State& State, bool Whole) {
     Scene.Draw();
   }
   const std::vector<TRect> Changed =
-      Whole ? std::vector<TRect>{TRect{0, 0, W, H}} : wv::SpriteEngine->LastRedrawn();
+      Whole ? std::vector<TRect>{TRect{0, 0, W, H}} : Scene.Painted();
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     State.SkipWithError(SDL_GetError());
     return;

@@ -382,18 +382,7 @@ void TSpriteEngine::MoveAll() {
 void TSpriteEngine::DrawAll() {
   if (!HasCanvas) return;
   FpsTick();
-  RecordFrame();
-  PlayFrame();
-}
-
-void TSpriteEngine::RecordFrame() {
-  Ops_.clear();
-  Canvas->BeginRecording(&Ops_);
-  // Also when a Draw throws: the frame is left untouched and the canvas draws again.
-  struct TStopRecording {
-    TCanvas* Canvas;
-    ~TStopRecording() { Canvas->EndRecording(); }
-  } Stop{Canvas};
+  platform::TFrameRecorder::TFrame Frame = Canvas->Recorder().Begin();
   if (HasBackground) DrawBackground();
   const int32_t N = Count();
   for (int32_t I = 0; I < N; ++I) {
@@ -402,44 +391,11 @@ void TSpriteEngine::RecordFrame() {
     if (ShowBounds) Canvas->DrawFocusRect(Sprite->DestRect);
   }
   if (ShowFps) Canvas->TextOut(5, 5, "FPS : " + std::to_string(Fps()));
+  Frame.Finish();
 }
 
 void TSpriteEngine::Invalidate() {
-  LastValid_ = false;
-}
-
-// Only a frame that the last paint left as it was, and whose first call sets every pixel,
-// can be drawn in part: each pixel then depends on this paint's calls alone.
-bool TSpriteEngine::CanRedrawInPart() const {
-  const TBitmap& Target = Canvas->Target();
-  const TRect Whole{0, 0, Target.Width(), Target.Height()};
-  return LastValid_ && Target.Identity() == LastTargetIdentity_ &&
-         Target.Generation() == LastTargetGeneration_ && !Ops_.empty() && Ops_.front().Covers &&
-         Ops_.front().Bounds == Whole;
-}
-
-void TSpriteEngine::PlayFrame() {
-  const TBitmap& Target = Canvas->Target();
-  const TRect Whole{0, 0, Target.Width(), Target.Height()};
-  std::vector<TRect>& Areas = Redrawn_;
-  Areas.assign(1, Whole);
-  if (CanRedrawInPart()) {
-    Areas = platform::ChangedAreas(LastOps_, Ops_);
-    int64_t Changed = 0;
-    for (const TRect& R : Areas) Changed += int64_t(R.Width()) * R.Height();
-    // Past half the frame, one pass over everything costs less than many pieces.
-    if (2 * Changed > int64_t(Whole.Width()) * Whole.Height()) Areas.assign(1, Whole);
-  }
-  for (const TRect& Changed : Areas) {
-    TRect Part;
-    for (const platform::TCanvasOp& Op : Ops_) {
-      if (platform::IntersectRect(Part, Op.Bounds, Changed)) Canvas->Play(Op, Part);
-    }
-  }
-  std::swap(LastOps_, Ops_);
-  LastValid_ = true;
-  LastTargetIdentity_ = Target.Identity();
-  LastTargetGeneration_ = Target.Generation();
+  if (HasCanvas) Canvas->Recorder().Invalidate();
 }
 
 void TSpriteEngine::DrawBackground() {

@@ -178,17 +178,13 @@ class TSpriteEngine {
   int32_t Count() const { return Sprites.Count(); }
   // Called once per tick: Move of every live sprite, then a sort if one was added.
   void MoveAll();
-  // Called once per paint: background, every live sprite, outlines, frame rate. Every
-  // sprite's Draw runs, but the canvas only records the calls; they are then done where
-  // they differ from the last paint's, or everywhere (see Invalidate).
+  // Called once per paint: background, every live sprite, outlines, frame rate, as one
+  // frame of the canvas's recorder, which does the calls where they differ from the last
+  // paint's, or everywhere (see Invalidate). The recorded calls' sources live until the
+  // next Purge.
   void DrawAll();
   // The next DrawAll draws the whole frame.
   void Invalidate();
-  // The calls the last DrawAll recorded: played over any picture in this order, they give
-  // the frame it left. Their sources live until the next Purge.
-  const std::vector<platform::TCanvasOp>& LastCalls() const { return LastOps_; }
-  // Where the last DrawAll drew: the whole frame, some parts, or nothing.
-  const std::vector<TRect>& LastRedrawn() const { return Redrawn_; }
   // Frees the dead sprites, from the last index down.
   void Purge();
   void KillAll();
@@ -229,18 +225,6 @@ class TSpriteEngine {
   };
   TBackgroundCache BackgroundCache_;
 
-  // Runs every live sprite's Draw (and the outlines and frame rate) with the canvas
-  // recording, into Ops_.
-  void RecordFrame();
-  // Does the calls recorded by RecordFrame where the frame must change.
-  void PlayFrame();
-  bool CanRedrawInPart() const;
-  std::vector<platform::TCanvasOp> Ops_;
-  std::vector<platform::TCanvasOp> LastOps_;  // what the frame shows, when LastValid_
-  std::vector<TRect> Redrawn_;
-  bool LastValid_ = false;
-  uint64_t LastTargetIdentity_ = 0;
-  uint64_t LastTargetGeneration_ = 0;  // the frame as the last DrawAll left it
 };
 
 }  // namespace wv

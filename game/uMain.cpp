@@ -114,17 +114,6 @@ void TDuckForm::FormPaint() {
   if (SpriteEngine) SpriteEngine->DrawAll();
 }
 
-bool TDuckForm::PaintCoversFrame() const {
-  // The engine stretches its background over its whole Area, which is the client area.
-  return SpriteEngine && SpriteEngine->HasBackground && !SpriteEngine->Background.Empty() &&
-         SpriteEngine->Area == ClientRect();
-}
-
-std::vector<platform::TRect> TDuckForm::FormPaintedAreas() const {
-  if (!SpriteEngine) return {ClientRect()};
-  return SpriteEngine->LastRedrawn();
-}
-
 void TDuckForm::Timer1Timer() {
   if (!SpriteEngine) return;
   SpriteEngine->MoveAll();

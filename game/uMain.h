@@ -34,8 +34,6 @@ class TDuckForm : public platform::TForm {
                      int Y) override;
   void FormMouseMove(platform::TShiftState Shift, int X, int Y) override;
   void FormKeyDown(uint16_t& Key, platform::TShiftState Shift) override;
-  bool PaintCoversFrame() const override;
-  std::vector<platform::TRect> FormPaintedAreas() const override;
 
   // Start-up and shut-down.
   void InitGame();

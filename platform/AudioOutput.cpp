@@ -1,9 +1,8 @@
 #include "platform/AudioOutput.h"
 
-#include <SDL.h>
-
+#include "platform/Backend.h"
 #include "platform/Bass.h"
-#include "platform/Files.h"
+#include "platform/Limiter.h"
 #include "platform/Mixer.h"
 
 namespace platform::audio {
@@ -11,35 +10,10 @@ namespace {
 
 TOutputKind Selected = TOutputKind::Sdl;
 std::optional<TOutputKind> Opened;
-SDL_AudioDeviceID Device = 0;
-
-void FillFromMixer(void* /*UserData*/, Uint8* Stream, int Bytes) {
-  const size_t Frames = static_cast<size_t>(Bytes) / (sizeof(int16_t) * kChannels);
-  TheMixer().Mix(reinterpret_cast<int16_t*>(Stream), Frames);
-}
-
-int OpenSdlDevice() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return BASS_ERROR_DEVICE;
-  SDL_AudioSpec Wanted{};
-  Wanted.freq = kSampleRate;
-  Wanted.format = AUDIO_S16SYS;
-  Wanted.channels = kChannels;
-  Wanted.samples = Uint16(kDeviceBufferFrames);
-  Wanted.callback = &FillFromMixer;
-  // No changes allowed: SDL converts if the card wants another format.
-  Device = SDL_OpenAudioDevice(nullptr, 0, &Wanted, nullptr, 0);
-  if (Device == 0) {
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return BASS_ERROR_DEVICE;
-  }
-  return BASS_OK;
-}
 
 }  // namespace
 
-void SelectOutput(TOutputKind Kind) {
-  Selected = Kind;
-}
+void SelectOutput(TOutputKind Kind) { Selected = Kind; }
 
 int OpenOutput() {
   if (Opened) return BASS_ERROR_ALREADY;
@@ -50,7 +24,7 @@ int OpenOutput() {
     case TOutputKind::Manual:
       break;
     case TOutputKind::Sdl:
-      if (const int Error = OpenSdlDevice(); Error != BASS_OK) return Error;
+      if (const int Error = backend::OpenAudioDevice(); Error != BASS_OK) return Error;
       break;
   }
   Opened = Selected;
@@ -58,22 +32,17 @@ int OpenOutput() {
 }
 
 void StartOutput() {
-  if (Opened == TOutputKind::Sdl) SDL_PauseAudioDevice(Device, 0);
+  if (Opened == TOutputKind::Sdl) backend::StartAudioDevice();
 }
 
 void CloseOutput() {
-  if (Opened == TOutputKind::Sdl) {
-    // Waits for a running callback to return: the mixer is not read afterwards.
-    SDL_CloseAudioDevice(Device);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    Device = 0;
-  }
+  if (Opened == TOutputKind::Sdl) backend::CloseAudioDevice();
   Opened.reset();
 }
 
-bool OutputIsOpen() {
-  return Opened.has_value();
-}
+bool OutputIsOpen() { return Opened.has_value(); }
+
+std::optional<TOutputKind> OpenedOutput() { return Opened; }
 
 void RenderManual(size_t Frames, std::vector<int16_t>* Out) {
   if (Opened != TOutputKind::Manual || Frames == 0) return;
@@ -83,15 +52,11 @@ void RenderManual(size_t Frames, std::vector<int16_t>* Out) {
   if (Out) Out->insert(Out->end(), Mixed.begin(), Mixed.end());
 }
 
-size_t OutputDelayFrames() {
-  return TLimiter::kLookAheadFrames;
-}
+size_t OutputDelayFrames() { return TLimiter::kLookAheadFrames; }
 
 size_t OpenStreamCount() {
   TheMixer().ReapFinished();
   return TheMixer().StreamCount();
 }
 
-
 }  // namespace platform::audio
-

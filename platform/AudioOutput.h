@@ -1,8 +1,10 @@
-// Where the mixer's output goes: the sound card through SDL, or, in tests and
-// headless runs, nowhere but a buffer the caller pulls from as its clock advances.
+// Where the mixer's output goes: the system's sound device (the backend's: SDL's audio
+// thread, or Web Audio in the browser), or, in tests and headless runs, nowhere but a
+// buffer the caller pulls from as its clock advances. The same for every backend.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace platform::audio {
@@ -15,6 +17,15 @@ enum class TOutputKind {
 
 // Chooses the output that the next BASS_Init opens. The default is Sdl.
 void SelectOutput(TOutputKind Kind);
+
+// For the BASS calls: opens the output chosen by SelectOutput and returns a BASS error
+// code; starts, closes and tells whether one is open.
+int OpenOutput();
+void StartOutput();
+void CloseOutput();
+bool OutputIsOpen();
+// The output open now, if any.
+std::optional<TOutputKind> OpenedOutput();
 
 constexpr int kSampleRate = 44100;
 constexpr int kChannels = 2;

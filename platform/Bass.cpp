@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/Files.h"
+#include "platform/AudioOutput.h"
 #include "platform/Mixer.h"
 
 namespace platform {

@@ -8,19 +8,9 @@
 #include "platform/Blit.h"
 #include "platform/DrawnPart.h"
 #include "platform/Font.h"
+#include "platform/Redraw.h"
 
 namespace platform {
-
-bool IntersectRect(TRect& Dest, const TRect& A, const TRect& B) {
-  const TRect R{std::max(A.Left, B.Left), std::max(A.Top, B.Top), std::min(A.Right, B.Right),
-                std::min(A.Bottom, B.Bottom)};
-  if (R.Left < R.Right && R.Top < R.Bottom) {
-    Dest = R;
-    return true;
-  }
-  Dest = TRect{};
-  return false;
-}
 
 // ---------------------------------------------------------------------------
 // TBitmap
@@ -239,6 +229,14 @@ TRect TCanvas::ClipRect() const {
   TRect R;
   IntersectRect(R, TRect{0, 0, Target_.Width(), Target_.Height()}, Clip_);
   return R;
+}
+
+TCanvas::TCanvas(TBitmap& Target) : Target_(Target) {}
+TCanvas::~TCanvas() = default;
+
+TFrameRecorder& TCanvas::Recorder() {
+  if (!Recorder_) Recorder_ = std::make_unique<TFrameRecorder>(*this);
+  return *Recorder_;
 }
 
 void TCanvas::BeginRecording(std::vector<TCanvasOp>* List) {

@@ -11,6 +11,7 @@
 namespace platform {
 
 class TBitmap;
+class TFrameRecorder;
 
 // The parameters of an alpha blend, in the byte order of the classic blend-function record.
 struct TBlendFunction {
@@ -49,7 +50,8 @@ struct TCanvasOp {
 // Draws on one bitmap. Fills and text leave their pixels opaque (alpha 255).
 class TCanvas {
  public:
-  explicit TCanvas(TBitmap& Target) : Target_(Target) {}
+  explicit TCanvas(TBitmap& Target);
+  ~TCanvas();
   TCanvas(const TCanvas&) = delete;
   TCanvas& operator=(const TCanvas&) = delete;
 
@@ -63,6 +65,9 @@ class TCanvas {
   // While List is set, every drawing call below is appended to it instead of being done.
   void BeginRecording(std::vector<TCanvasOp>* List);
   void EndRecording();
+  // The one recorder of this canvas's frames (partial redraw), made on first use: whoever
+  // draws a frame on this canvas, and whoever shows it, reach the same one.
+  TFrameRecorder& Recorder();
   // Does a recorded call now, changing no pixel outside Clip. Its source must still be
   // alive; its pixels are those of the moment it is played.
   void Play(const TCanvasOp& Op, const TRect& Clip);
@@ -93,6 +98,7 @@ class TCanvas {
   void Record(TCanvasOp Op);
   TBitmap& Target_;
   std::vector<TCanvasOp>* Recording_ = nullptr;
+  std::unique_ptr<TFrameRecorder> Recorder_;
   TRect Clip_{0, 0, INT32_MAX, INT32_MAX};
 };
 

@@ -4,22 +4,11 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
-#include <array>
+
+#include "platform/FontFace.h"
 
 namespace platform::font {
 namespace {
-
-// 8 points at 96 dpi round to 11 pixels to the em; SDL_ttf counts points at 72 dpi,
-// so 11 "points" give exactly that.
-constexpr int kPixelsPerEm = 11;
-constexpr std::array<const char*, 3> kFontFiles = {
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSansCondensed.ttf",
-    "/usr/share/fonts/truetype/freefont/FreeSans.ttf",
-};
-// Used when no font file can be opened, so that text boxes keep a sensible size.
-constexpr int kFallbackCharWidth = 7;
-constexpr int kFallbackHeight = 13;
 
 // Opened once on first use and kept for the whole run. Hinted for one-bit output, so
 // stems land on whole pixels and the advances that measuring adds up are the ones
@@ -27,7 +16,8 @@ constexpr int kFallbackHeight = 13;
 TTF_Font* DefaultFont() {
   static TTF_Font* Font = [] {
     if (TTF_WasInit() == 0 && TTF_Init() != 0) return static_cast<TTF_Font*>(nullptr);
-    for (const char* Path : kFontFiles) {
+    // SDL_ttf counts points at 72 dpi, so kPixelsPerEm "points" give that many pixels.
+    for (const char* Path : kFaceFiles) {
       if (TTF_Font* Opened = TTF_OpenFont(Path, kPixelsPerEm)) {
         TTF_SetFontHinting(Opened, TTF_HINTING_MONO);
         TTF_SetFontKerning(Opened, 0);
@@ -43,7 +33,7 @@ TTF_Font* DefaultFont() {
 
 TTextSize Measure(const std::string& Text) {
   TTF_Font* Font = DefaultFont();
-  if (Font == nullptr) return {kFallbackCharWidth * static_cast<int>(Text.size()), kFallbackHeight};
+  if (Font == nullptr) return FallbackSize(Text);
   TTextSize Size{0, TTF_FontHeight(Font)};
   if (!Text.empty()) TTF_SizeUTF8(Font, Text.c_str(), &Size.Width, nullptr);
   return Size;

@@ -1,7 +1,7 @@
 #include "platform/Form.h"
 
-#include "platform/Backend.h"
 #include "platform/Dialogs.h"
+#include "platform/Redraw.h"
 
 namespace platform {
 namespace {
@@ -30,7 +30,9 @@ bool SystemCursorHidden() { return CursorShowCount < 0; }
 
 void ReportEventError(const char* What) { MessageBoxA(nullptr, What, "Wispvire", MB_OK); }
 
-TForm::TForm() { Frame_.Canvas().BrushColor = Color; }
+// The frame's canvas is reached without Frame_.Canvas(), which counts as a change of the
+// frame and would make every paint a whole one.
+TForm::TForm() : FrameCanvas_(Frame_.Canvas()) { FrameCanvas_.BrushColor = Color; }
 TForm::~TForm() = default;
 
 void TForm::SetWidth(int Value) {
@@ -41,23 +43,17 @@ void TForm::SetHeight(int Value) {
   Height_ = Value;
 }
 
-std::vector<TRect> TForm::PaintedAreas() const {
-  if (Erased_) return {ClientRect()};
-  return FormPaintedAreas();
-}
+const std::vector<TRect>& TForm::PaintedAreas() { return FrameCanvas_.Recorder().Painted(); }
 
 void TForm::PaintFrame() {
   ResizeFrame();
-  Erased_ = !PaintCoversFrame();
-  if (!Erased_) {
-    FormPaint();
-    return;
-  }
-  const TColor Brush = Frame_.Canvas().BrushColor;
-  Frame_.Canvas().BrushColor = Color;
-  Frame_.Canvas().FillRect(ClientRect());
-  Frame_.Canvas().BrushColor = Brush;
+  TFrameRecorder::TFrame Paint = FrameCanvas_.Recorder().Begin();
+  const TColor Brush = FrameCanvas_.BrushColor;
+  FrameCanvas_.BrushColor = Color;
+  FrameCanvas_.FillRect(ClientRect());
+  FrameCanvas_.BrushColor = Brush;
   FormPaint();
+  Paint.Finish();
 }
 
 void TForm::ResizeFrame() {

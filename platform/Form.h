@@ -1,10 +1,9 @@
-// The one main window of the program, its events and the application that runs them.
-// The game derives its form from TForm and never sees how events arrive: the SDL
-// backend (Application.Run) and the headless backend (THeadlessApp) drive the same
-// handlers, one at a time, on one thread.
+// The one main window of the program and its events. The game derives its form from
+// TForm and never sees how events arrive: one host (THost) runs its handlers, one at a
+// time, on one thread, over whichever backend supplies the devices (the application on
+// the screen, THeadlessApp in tests).
 #pragma once
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,16 +73,13 @@ class TForm {
   // The colour that erases the frame before every paint.
   TColor Color = 0xF0F0F0;
 
-  // Erases the frame with Color, then runs FormPaint: what the backends call to paint.
+  // Erases the frame with Color, then runs FormPaint, as one frame of the frame's
+  // recorder: the calls are done at the end, where they change the frame. FormPaint draws
+  // through the canvas only; a paint that covers the whole frame makes the erase
+  // irrelevant, so it costs nothing. What the backends call to paint.
   void PaintFrame();
-  // True when FormPaint will cover every pixel of the frame, so erasing it first would
-  // only cost time.
-  virtual bool PaintCoversFrame() const { return false; }
-  // The parts of the frame the last PaintFrame changed, for the backend to show only
-  // those: the whole client area after an erase, else what FormPaintedAreas reports.
-  std::vector<TRect> PaintedAreas() const;
-  // Where the last FormPaint drew; by default, everywhere.
-  virtual std::vector<TRect> FormPaintedAreas() const { return {ClientRect()}; }
+  // The parts of the frame the last PaintFrame changed, for the backend to show only those.
+  const std::vector<TRect>& PaintedAreas();
 
   // Asks for one paint of the whole form.
   void Invalidate() { PaintRequested_ = true; }
@@ -96,7 +92,6 @@ class TForm {
 
  private:
   void ResizeFrame();
-  bool Erased_ = true;  // by the last PaintFrame
   int Left_ = 0;
   int Top_ = 0;
   int Width_ = 0;
@@ -104,6 +99,7 @@ class TForm {
   bool PaintRequested_ = false;
   bool Closing_ = false;
   TBitmap Frame_;
+  TCanvas& FrameCanvas_;
 };
 
 // The primary screen's size, from the running backend.
@@ -114,6 +110,14 @@ int ScreenHeight();
 // needs a show. Returns the new count: the cursor shows while it is 0 or more.
 int ShowCursor(bool Show);
 bool SystemCursorHidden();
+
+// For the backends, internal to the platform layer: the size the display or the host
+// gives the screen, and the count that ShowCursor keeps (the cursor shows while it is 0
+// or more).
+namespace backend {
+void SetScreenSize(int Width, int Height);
+int CursorCount();
+}  // namespace backend
 
 // Runs an event handler. A std::exception that leaves it (an unreadable media file,
 // say) is shown in a message box titled "Wispvire" and the program goes on; THalt
@@ -131,32 +135,5 @@ void GuardEvent(F&& Handler) {
   }
 }
 
-// The application: takes the title, creates the main form and runs the message loop
-// over a borderless full-screen SDL window.
-class TApplication {
- public:
-  std::string Title;
-
-  // Creates the main form, sets Reference to it before its FormCreate runs, and runs
-  // FormCreate.
-  template <class T>
-  void CreateForm(T*& Reference) {
-    auto Form = std::make_unique<T>();
-    Reference = Form.get();
-    Adopt(std::move(Form));
-  }
-
-  // Runs the loop until the main form closes, destroys the form, and returns the
-  // program's exit code.
-  int Run();
-
- private:
-  void Adopt(std::unique_ptr<TForm> Form);
-  std::unique_ptr<TForm> MainForm_;
-  int ExitCode_ = 0;
-  bool Halted_ = false;
-};
-
-extern TApplication Application;
 
 }  // namespace platform

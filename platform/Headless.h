@@ -1,6 +1,7 @@
 // A backend without display or sound card, for tests and automation: the screen is
 // an in-memory frame, events are injected by the caller, time moves only when the
-// caller advances it, and message boxes are recorded instead of shown.
+// caller advances it, and message boxes are recorded instead of shown. The host runs
+// the form exactly as it does on the screen.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Form.h"
+#include "platform/Host.h"
 
 namespace platform {
 
@@ -31,8 +33,8 @@ class THeadlessApp {
   T* CreateForm(T*& Reference) {
     auto Form = std::make_unique<T>();
     Reference = Form.get();
-    Adopt(std::move(Form));
-    if (!Form_) Reference = nullptr;
+    Host_.Adopt(std::move(Form));
+    if (!Host_.Running()) Reference = nullptr;
     return Reference;
   }
 
@@ -42,19 +44,20 @@ class THeadlessApp {
   // A paint without a tick.
   void Paint();
   void MouseMove(int X, int Y);
+  // A press where the last MouseMove left the mouse.
   void MouseDown(TShiftState Shift, TMouseButton Button = TMouseButton::mbLeft);
   void KeyDown(uint16_t Key);
   // Advances clock and sound without any event.
   void AdvanceTime(uint64_t Ms);
 
   // Destroys the form (FormDestroy runs) if it still exists.
-  void DestroyForm();
+  void DestroyForm() { Host_.DestroyForm(); }
 
-  bool Closed() const { return Closed_; }
-  std::optional<int> ExitCode() const { return ExitCode_; }
+  bool Closed() const { return Host_.Closed(); }
+  std::optional<int> ExitCode() const { return Host_.ExitCode(); }
   TTestClock& Clock() { return Clock_; }
   const std::vector<TRecordedMessage>& Messages() const { return Messages_; }
-  TForm* Form() { return Form_.get(); }
+  TForm* Form() { return Host_.Form(); }
   // The last painted frame.
   const TBitmap& Screen() const;
   // Every sample the sound output has mixed so far, when capturing is on.
@@ -62,17 +65,12 @@ class THeadlessApp {
   bool CaptureAudio = false;
 
  private:
-  void Adopt(std::unique_ptr<TForm> Form);
-  template <class F>
-  void Dispatch(F&& Handler);
-  void AfterEvent();
   TTestClock Clock_;
-  std::unique_ptr<TForm> Form_;
   std::vector<TRecordedMessage> Messages_;
   std::vector<int16_t> Audio_;
-  std::optional<int> ExitCode_;
-  bool Closed_ = false;
   double AudioFrameDebt_ = 0;
+  TPoint Mouse_;
+  THost Host_;  // last: it is made once the devices above exist, and ends first
 };
 
 }  // namespace platform

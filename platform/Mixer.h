@@ -84,11 +84,4 @@ class TMixer {
 // The one mixer of the process.
 TMixer& TheMixer();
 
-// The output device that pulls from the mixer (AudioOutput.cpp), for the BASS calls.
-// Opens the output chosen by SelectOutput; returns a BASS error code.
-int OpenOutput();
-void StartOutput();
-void CloseOutput();
-bool OutputIsOpen();
-
 }  // namespace platform::audio

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <unordered_set>
 
 namespace platform {
@@ -72,6 +73,81 @@ std::vector<TRect> ChangedAreas(const std::vector<TCanvasOp>& Old,
   for (; J < New.size(); ++J) Areas.push_back(New[J].Bounds);
   MergeRects(Areas);
   return Areas;
+}
+
+TFrameRecorder::TFrame TFrameRecorder::Begin() {
+  if (Depth_++ == 0) {
+    Ops_.clear();
+    Canvas_.BeginRecording(&Ops_);
+  }
+  return TFrame(*this);
+}
+
+TFrameRecorder::TFrame::~TFrame() {
+  if (Recorder_ != nullptr) Recorder_->Leave(false);
+}
+
+void TFrameRecorder::TFrame::Finish() {
+  TFrameRecorder* Recorder = Recorder_;
+  Recorder_ = nullptr;
+  Recorder->Leave(true);
+}
+
+void TFrameRecorder::Leave(bool Draw) {
+  if (--Depth_ > 0) return;
+  Canvas_.EndRecording();
+  if (Draw) {
+    Play();
+    return;
+  }
+  Ops_.clear();
+  Painted_.clear();
+}
+
+// Each pixel's final value depends only on the calls that touch it, in their order: a
+// call that sets every pixel of the target, whatever it held, leaves nothing of the calls
+// before it.
+void TFrameRecorder::DropCoveredCalls() {
+  const TBitmap& Target = Canvas_.Target();
+  const TRect Whole{0, 0, Target.Width(), Target.Height()};
+  const auto Last = std::find_if(Ops_.rbegin(), Ops_.rend(), [&Whole](const TCanvasOp& Op) {
+    return Op.Covers && Op.Bounds == Whole;
+  });
+  if (Last != Ops_.rend()) Ops_.erase(Ops_.begin(), std::prev(Last.base()));
+}
+
+// Only a target that the last frame left as it was, and whose first call sets every
+// pixel, can be drawn in part: each pixel then depends on this frame's calls alone.
+bool TFrameRecorder::CanRedrawInPart() const {
+  const TBitmap& Target = Canvas_.Target();
+  const TRect Whole{0, 0, Target.Width(), Target.Height()};
+  return LastValid_ && Target.Identity() == LastTargetIdentity_ &&
+         Target.Generation() == LastTargetGeneration_ && !Ops_.empty() && Ops_.front().Covers &&
+         Ops_.front().Bounds == Whole;
+}
+
+void TFrameRecorder::Play() {
+  DropCoveredCalls();
+  const TBitmap& Target = Canvas_.Target();
+  const TRect Whole{0, 0, Target.Width(), Target.Height()};
+  Painted_.assign(1, Whole);
+  if (CanRedrawInPart()) {
+    Painted_ = ChangedAreas(LastOps_, Ops_);
+    int64_t Changed = 0;
+    for (const TRect& R : Painted_) Changed += int64_t(R.Width()) * R.Height();
+    // Past half the frame, one pass over everything costs less than many pieces.
+    if (2 * Changed > int64_t(Whole.Width()) * Whole.Height()) Painted_.assign(1, Whole);
+  }
+  for (const TRect& Area : Painted_) {
+    TRect Part;
+    for (const TCanvasOp& Op : Ops_) {
+      if (IntersectRect(Part, Op.Bounds, Area)) Canvas_.Play(Op, Part);
+    }
+  }
+  std::swap(LastOps_, Ops_);
+  LastValid_ = true;
+  LastTargetIdentity_ = Target.Identity();
+  LastTargetGeneration_ = Target.Generation();
 }
 
 }  // namespace platform

@@ -7,10 +7,11 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/Backend.h"
+#include "platform/App.h"
 #include "platform/Dialogs.h"
 #include "platform/SdlDisplay.h"
 #include "platform/Form.h"
+#include "platform/Host.h"
 #include "platform/Pace.h"
 #include "platform/SdlScreen.h"
 
@@ -57,42 +58,49 @@ void ApplyCursor() {
   SDL_ShowCursor(Shown ? SDL_ENABLE : SDL_DISABLE);
 }
 
-// Hands one SDL event to the form.
-void Deliver(TForm& Form, TSdlScreen& Screen, const SDL_Event& E) {
+// Hands one SDL event to the host.
+void Deliver(THost& Host, TSdlScreen& Screen, const SDL_Event& E) {
   switch (E.type) {
     case SDL_QUIT:
-      Form.Close();
+      Host.Close();
       break;
     case SDL_KEYDOWN: {
-      uint16_t Key = VirtualKey(E.key.keysym.sym);
-      if (Key != 0) GuardEvent([&] { Form.FormKeyDown(Key, ShiftState(SDL_GetMouseState(nullptr, nullptr))); });
+      const uint16_t Key = VirtualKey(E.key.keysym.sym);
+      if (Key != 0) Host.KeyDown(Key, ShiftState(SDL_GetMouseState(nullptr, nullptr)));
       break;
     }
-    case SDL_MOUSEBUTTONDOWN: {
-      const TShiftState Shift = ShiftState(SDL_GetMouseState(nullptr, nullptr) | SDL_BUTTON(E.button.button));
-      GuardEvent([&] {
-        Form.FormMouseDown(Button(E.button.button), Shift, Screen.ToLogical(E.button.x),
-                           Screen.ToLogical(E.button.y));
-      });
+    case SDL_MOUSEBUTTONDOWN:
+      Host.MouseDown(Button(E.button.button),
+                     ShiftState(SDL_GetMouseState(nullptr, nullptr) | SDL_BUTTON(E.button.button)),
+                     Screen.ToLogical(E.button.x), Screen.ToLogical(E.button.y));
       break;
-    }
     case SDL_MOUSEMOTION:
-      GuardEvent([&] {
-        Form.FormMouseMove(ShiftState(E.motion.state), Screen.ToLogical(E.motion.x),
-                           Screen.ToLogical(E.motion.y));
-      });
+      Host.MouseMove(ShiftState(E.motion.state), Screen.ToLogical(E.motion.x),
+                     Screen.ToLogical(E.motion.y));
       break;
     case SDL_WINDOWEVENT:
       if (E.window.event == SDL_WINDOWEVENT_EXPOSED ||
           E.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         Screen.ShowWholeNext();
-        Form.Invalidate();
+        Host.Invalidate();
       }
       break;
     default:
       break;
   }
 }
+
+// The window as the host's screen.
+class TWindowScreen : public IScreen {
+ public:
+  explicit TWindowScreen(TSdlScreen& Screen) : Screen_(Screen) {}
+  void Present(const TBitmap& Frame, const std::vector<TRect>& Changed) override {
+    Screen_.Present(Frame, Changed);
+  }
+
+ private:
+  TSdlScreen& Screen_;
+};
 
 // WISPVIRE_FIRST_FRAME_ONLY=1: the program prints when its first frame was shown
 // (CLOCK_MONOTONIC nanoseconds) and closes, so start-up can be timed from outside.
@@ -110,24 +118,24 @@ void ReportFirstFrame() {
 
 constexpr uint64_t kMostPeriodsCaughtUp = 3;
 
-void RunLoop(TForm& Form, TSdlScreen& Screen) {
+void RunLoop(THost& Host, TSdlScreen& Screen) {
   uint64_t NextTick = SDL_GetTicks64() + kTimerIntervalMs;
   bool CursorApplied = false;
   const bool TimeStartUp = FirstFrameOnly();
   TPaceReport Pace;
-  Form.Invalidate();
-  while (!Form.Closing()) {
+  Host.Invalidate();
+  while (Host.Running()) {
     const uint64_t Now = SDL_GetTicks64();
     SDL_Event E;
     const int Wait = NextTick > Now ? int(NextTick - Now) : 0;
     if (SDL_WaitEventTimeout(&E, Wait) != 0) {
-      Deliver(Form, Screen, E);
-      while (!Form.Closing() && SDL_PollEvent(&E) != 0) Deliver(Form, Screen, E);
+      Deliver(Host, Screen, E);
+      while (Host.Running() && SDL_PollEvent(&E) != 0) Deliver(Host, Screen, E);
     }
-    if (Form.Closing()) break;
+    if (!Host.Running()) break;
     const uint64_t After = SDL_GetTicks64();
-    if (After >= NextTick) {
-      GuardEvent([&] { Form.Timer1Timer(); });
+    const bool TimerDue = After >= NextTick;
+    if (TimerDue) {
       Pace.Tick();
       // A tick run late keeps the schedule: the next comes at once, so a busy machine's
       // scheduling delays do not slow the game. Only a stall of several periods (a
@@ -137,77 +145,67 @@ void RunLoop(TForm& Form, TSdlScreen& Screen) {
         NextTick = After + kTimerIntervalMs;
       }
     }
-    if (Form.PaintRequested()) {
-      Form.ClearPaintRequest();
-      GuardEvent([&] { Form.PaintFrame(); });
-      Screen.Present(Form.Frame(), Form.PaintedAreas());
-      Pace.Paint();
-      // The window's cursor is set once it shows: X11 gives a window that gets its surface
-      // only then its own cursor again.
-      if (!CursorApplied) {
-        ApplyCursor();
-        CursorApplied = true;
-        if (TimeStartUp) {
-          ReportFirstFrame();
-          Form.Close();
-        }
+    if (!Host.Step(TimerDue)) continue;
+    Pace.Paint();
+    // The window's cursor is set once it shows: X11 gives a window that gets its surface
+    // only then its own cursor again.
+    if (!CursorApplied) {
+      ApplyCursor();
+      CursorApplied = true;
+      if (TimeStartUp) {
+        ReportFirstFrame();
+        Host.Close();
       }
     }
   }
+}
+
+// Opens the window over the whole display and runs the host's loop in it until the form
+// ends; false when the window cannot be opened.
+bool RunInWindow(THost& Host) {
+  const TForm& Form = *Host.Form();
+  TSdlScreen Screen;
+  if (!Screen.Open(Form.Caption, Form.Width(), Form.Height())) {
+    std::fprintf(stderr, "Wispvire: cannot open the window: %s\n", SDL_GetError());
+    return false;
+  }
+  SDL_SetWindowTitle(Screen.Window(), Form.Caption.c_str());
+  SDL_SetWindowGrab(Screen.Window(), SDL_TRUE);
+  ApplyCursor();
+  TWindowScreen Shown(Screen);
+  Host.SetScreen(&Shown);
+  RunLoop(Host, Screen);
+  Host.SetScreen(nullptr);
+  return true;
 }
 
 }  // namespace
 
+TApplication::TApplication() = default;
+TApplication::~TApplication() = default;
+
 void TApplication::Adopt(std::unique_ptr<TForm> Form) {
-  MainForm_ = std::move(Form);
   // A game that cannot be seen is not started: no sound, no invisible process.
   const std::string Problem = display::Open();
   if (!Problem.empty()) {
     std::fprintf(stderr, "Wispvire: %s\n", Problem.c_str());
-    ExitCode_ = 1;
-    Halted_ = true;
     return;
   }
-  try {
-    MainForm_->FormCreate();
-  } catch (const THalt& H) {
-    ExitCode_ = H.ExitCode;
-    Halted_ = true;
-  } catch (const std::exception& Error) {
-    // A start-up that cannot finish cannot show the menu: it fails the program.
-    ReportEventError(Error.what());
-    ExitCode_ = 1;
-    Halted_ = true;
-  }
+  // The system's devices, on the screen size the display reported.
+  Host_ = std::make_unique<THost>();
+  Host_->Adopt(std::move(Form));
 }
 
 int TApplication::Run() {
-  if (MainForm_ && !Halted_) {
-    try {
-      TSdlScreen Screen;
-      if (Screen.Open(MainForm_->Caption, MainForm_->Width(), MainForm_->Height())) {
-        SDL_SetWindowTitle(Screen.Window(), MainForm_->Caption.c_str());
-        SDL_SetWindowGrab(Screen.Window(), SDL_TRUE);
-        ApplyCursor();
-        RunLoop(*MainForm_, Screen);
-      } else {
-        std::fprintf(stderr, "Wispvire: cannot open the window: %s\n", SDL_GetError());
-        ExitCode_ = 1;
-      }
-    } catch (const THalt& H) {
-      ExitCode_ = H.ExitCode;
-    }
-  }
-  if (MainForm_) {
-    try {
-      GuardEvent([this] { MainForm_->FormDestroy(); });
-    } catch (const THalt& H) {
-      ExitCode_ = H.ExitCode;
-    }
-    MainForm_.reset();
+  int ExitCode = 1;
+  if (Host_) {
+    const bool Shown = Host_->Form() == nullptr || RunInWindow(*Host_);
+    Host_->DestroyForm();
+    if (Shown) ExitCode = Host_->ExitCode().value_or(0);
+    Host_.reset();
   }
   SDL_Quit();
-  return ExitCode_;
+  return ExitCode;
 }
 
 }  // namespace platform

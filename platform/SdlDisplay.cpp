@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/Backend.h"
+#include "platform/Form.h"
 #include "platform/Scale.h"
 
 namespace platform::display {

@@ -8,6 +8,7 @@
 
 #include "platform/Bass.h"
 #include "platform/Files.h"
+#include "platform/Mp3Decoder.h"
 
 namespace platform::audio {
 

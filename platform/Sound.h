@@ -99,12 +99,9 @@ struct TLoadResult {
 
 // The sound of the file at Path (already resolved), or the reason it cannot be played,
 // from the cache when the file has not changed since (same size and modification time);
-// else opened by the backend's OpenSound and cached.
+// else opened by the decoder's OpenSound (Mp3Decoder.h) and cached.
 TLoadResult LoadSound(const std::string& Path);
 
-// Supplied by the decoding backend: the sound of the file at Path, no larger than
-// kMaxFileBytes, decoded at least its first moments.
-TLoadResult OpenSound(const std::string& Path);
 
 
 // Decodes a sound file whole through the same decoder the streams use and returns its

@@ -7,9 +7,10 @@
 
 #include <cstdio>
 
-#include "platform/Backend.h"
+#include "platform/App.h"
 #include "platform/Dialogs.h"
 #include "platform/Form.h"
+#include "platform/Host.h"
 #include "platform/WebBackend.h"
 
 namespace platform {
@@ -18,13 +19,12 @@ TApplication Application;
 
 namespace {
 
-TForm* Live = nullptr;           // the running main form, until it closes
+THost* Live = nullptr;           // the application's host, while its form runs
 std::vector<uint8_t> Rgba;        // the page's copy of the frame, in the canvas's byte order
 std::vector<int32_t> RectList;    // Left, Top, Width, Height of each rectangle to show
 double NextTick = 0;
 bool ShowWhole = true;
 int ShownCursor = 2;              // neither hidden (0) nor shown (1) yet
-std::unique_ptr<TForm>* Owner = nullptr;  // the application's hold on the main form
 
 // NOLINTBEGIN: the bodies are JavaScript
 EM_JS(void, wv_screen_size, (int* Width, int* Height), {
@@ -99,80 +99,66 @@ void ApplyCursor() {
   wv_show_cursor(Shown);
 }
 
-void EndProgram(int ExitCode);
-
-// Runs one event of the form; a Halt inside ends the program, as the native loop does.
-template <class F>
-void Deliver(F&& Handler) {
-  if (Live == nullptr) return;
-  try {
-    GuardEvent(Handler);
-  } catch (const THalt& H) {
-    EndProgram(H.ExitCode);
-    return;
+// The page's canvas as the host's screen.
+class TPageScreen : public IScreen {
+ public:
+  void Present(const TBitmap& Frame, const std::vector<TRect>& Changed) override {
+    platform::Present(Frame, Changed);
+    ApplyCursor();
   }
-  if (Live->Closing()) EndProgram(0);
+};
+TPageScreen PageScreen;
+
+// Tells the page once the host's form has ended; true while it runs.
+bool StillRunning() {
+  if (Live == nullptr) return false;
+  if (Live->Running()) return true;
+  const int ExitCode = Live->ExitCode().value_or(0);
+  Live = nullptr;
+  wv_program_ended(ExitCode);
+  return false;
 }
 
-void PaintIfRequested() {
-  if (Live == nullptr || !Live->PaintRequested()) return;
-  Live->ClearPaintRequest();
-  Deliver([] { Live->PaintFrame(); });
-  if (Live == nullptr) return;
-  Present(Live->Frame(), Live->PaintedAreas());
-  ApplyCursor();
+// After each event from the page: the paint it asked for.
+void AfterEvent() {
+  if (!StillRunning()) return;
+  Live->PaintIfRequested();
+  StillRunning();
 }
 
 }  // namespace
 
+TApplication::TApplication() = default;
+TApplication::~TApplication() = default;
+
 void TApplication::Adopt(std::unique_ptr<TForm> Form) {
-  Owner = &MainForm_;
-  MainForm_ = std::move(Form);
-  int Width = 0, Height = 0;
-  wv_screen_size(&Width, &Height);
-  backend::SetScreenSize(Width, Height);
-  try {
-    GuardEvent([this] { MainForm_->FormCreate(); });
-  } catch (const THalt& H) {
-    ExitCode_ = H.ExitCode;
-    Halted_ = true;
-  }
+  TDevices Devices;
+  wv_screen_size(&Devices.ScreenWidth, &Devices.ScreenHeight);
+  Host_ = std::make_unique<THost>(std::move(Devices));
+  Host_->Adopt(std::move(Form));
 }
 
 // Starts the game in the page and returns at once; the timer and the page's events
-// drive it from then on.
+// drive the host one step at a time from then on.
 int TApplication::Run() {
-  if (!MainForm_ || Halted_) {
-    if (MainForm_) GuardEvent([this] { MainForm_->FormDestroy(); });
-    MainForm_.reset();
-    wv_program_ended(ExitCode_);
-    return ExitCode_;
+  if (!Host_) return 1;
+  Live = Host_.get();
+  const TForm* Form = Live->Form();
+  if (Form == nullptr) {
+    const int ExitCode = Live->ExitCode().value_or(0);
+    StillRunning();
+    return ExitCode;
   }
-  Live = MainForm_.get();
-  wv_open_screen(Live->Width(), Live->Height(), Live->Caption.c_str());
+  wv_open_screen(Form->Width(), Form->Height(), Form->Caption.c_str());
   ApplyCursor();
+  Live->SetScreen(&PageScreen);
   NextTick = emscripten_get_now() + kTimerIntervalMs;
   Live->Invalidate();
-  PaintIfRequested();
+  AfterEvent();
   if (Live != nullptr) wv_start_timer(kTimerIntervalMs);
   return 0;
 }
 
-namespace {
-
-void EndProgram(int ExitCode) {
-  if (Owner == nullptr || Live == nullptr) return;
-  Live = nullptr;
-  try {
-    GuardEvent([] { (*Owner)->FormDestroy(); });
-  } catch (const THalt& H) {
-    ExitCode = H.ExitCode;
-  }
-  Owner->reset();
-  wv_program_ended(ExitCode);
-}
-
-}  // namespace
 }  // namespace platform
 
 using platform::Live;
@@ -189,21 +175,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE double wv_timer() {
     NextTick = Now + kTimerIntervalMs;
     return kTimerIntervalMs;
   }
-  if (Now >= NextTick) {
-    Deliver([] { Live->Timer1Timer(); });
+  const bool TimerDue = Now >= NextTick;
+  if (TimerDue) {
     NextTick += kTimerIntervalMs;
     if (NextTick <= Now) NextTick = Now + kTimerIntervalMs;
   }
-  PaintIfRequested();
-  if (Live == nullptr) return -1;
+  Live->Step(TimerDue);
+  if (!StillRunning()) return -1;
   const double Delay = NextTick - emscripten_get_now();
   return Delay > 0 ? Delay : 0;
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void wv_mouse_move(int X, int Y, int Buttons, int Mods) {
   using namespace platform;
-  Deliver([=] { Live->FormMouseMove(ShiftState(Buttons, Mods), X, Y); });
-  PaintIfRequested();
+  if (Live == nullptr) return;
+  Live->MouseMove(ShiftState(Buttons, Mods), X, Y);
+  AfterEvent();
 }
 
 // Button: 0 left, 1 middle, 2 right, as the DOM numbers them.
@@ -212,17 +199,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE void wv_mouse_down(int Button, int X, int Y, int
   const TMouseButton Which = Button == 2   ? TMouseButton::mbRight
                              : Button == 1 ? TMouseButton::mbMiddle
                                            : TMouseButton::mbLeft;
-  Deliver([=] { Live->FormMouseDown(Which, ShiftState(Buttons, Mods), X, Y); });
-  PaintIfRequested();
+  if (Live == nullptr) return;
+  Live->MouseDown(Which, ShiftState(Buttons, Mods), X, Y);
+  AfterEvent();
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void wv_key_down(int Key, int Buttons, int Mods) {
   using namespace platform;
-  Deliver([=] {
-    uint16_t K = uint16_t(Key);
-    Live->FormKeyDown(K, ShiftState(Buttons, Mods));
-  });
-  PaintIfRequested();
+  if (Live == nullptr) return;
+  Live->KeyDown(uint16_t(Key), ShiftState(Buttons, Mods));
+  AfterEvent();
 }
 
 // The canvas lost what it showed: the next paint sends the whole frame.

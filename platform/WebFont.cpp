@@ -4,25 +4,16 @@
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb_truetype.h>
 
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 
 #include "platform/Font.h"
+#include "platform/FontFace.h"
 
 namespace platform::font {
 namespace {
 
-constexpr float kPixelsPerEm = 11.0f;
-// The web page copies the face beside the game; a desktop has it in its fonts.
-constexpr std::array<const char*, 2> kFontFiles = {
-    "fonts/DejaVuSans.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-};
-// Used when no font file can be read, so that text boxes keep a sensible size.
-constexpr int kFallbackCharWidth = 7;
-constexpr int kFallbackHeight = 13;
 // Coverage from which a pixel is inked.
 constexpr int kInkThreshold = 128;
 
@@ -48,11 +39,11 @@ std::vector<unsigned char> ReadFile(const char* Path) {
 
 TFace LoadFace() {
   TFace Face;
-  for (const char* Path : kFontFiles) {
+  for (const char* Path : kFaceFiles) {
     Face.Data = ReadFile(Path);
     if (!Face.Data.empty() &&
         stbtt_InitFont(&Face.Info, Face.Data.data(), stbtt_GetFontOffsetForIndex(Face.Data.data(), 0)) != 0) {
-      Face.Scale = stbtt_ScaleForMappingEmToPixels(&Face.Info, kPixelsPerEm);
+      Face.Scale = stbtt_ScaleForMappingEmToPixels(&Face.Info, float(kPixelsPerEm));
       int Ascent = 0, Descent = 0, Gap = 0;
       stbtt_GetFontVMetrics(&Face.Info, &Ascent, &Descent, &Gap);
       Face.Ascent = int(std::lround(float(Ascent) * Face.Scale));
@@ -125,7 +116,7 @@ void DrawGlyph(const TFace& F, int Point, int PenX, TTextSize Size, std::vector<
 
 TTextSize Measure(const std::string& Text) {
   const TFace& F = Face();
-  if (!F.Loaded) return {kFallbackCharWidth * static_cast<int>(Text.size()), kFallbackHeight};
+  if (!F.Loaded) return FallbackSize(Text);
   return {PenPositions(F, CodePoints(Text)).back(), F.Height};
 }
 

@@ -1,12 +1,17 @@
 // The main window as the program starts it: screen fit, cursor, debug keys, events
-// that come without an engine, and the failures that reach the player.
+// that come without an engine, and the failures that reach the player; the host that
+// runs a form's events, and its devices beside another host's.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "Fixtures.h"
 #include "platform/AudioOutput.h"
+#include "platform/Clock.h"
 #include "platform/Dialogs.h"
 
 namespace {
@@ -243,7 +248,8 @@ TEST(FormPaint, BackgroundCoversTheFrameWhenThePaintSkipsTheErase) {
   if (!std::filesystem::exists("MEDIA/GFX/BlackBackGround.jpg")) GTEST_SKIP() << "no MEDIA";
   platform::THeadlessApp App(800, 600);
   App.CreateForm(wv::DuckForm);
-  ASSERT_TRUE(wv::DuckForm->PaintCoversFrame());
+  ASSERT_FALSE(wv::SpriteEngine->Background.Empty());
+  ASSERT_EQ(wv::SpriteEngine->Area, wv::DuckForm->ClientRect());
   platform::TBitmap& Frame = wv::DuckForm->Frame();
   Frame.Canvas().BrushColor = platform::clFuchsia;
   Frame.Canvas().FillRect(wv::DuckForm->ClientRect());
@@ -258,9 +264,83 @@ TEST(FormPaint, WithoutABackgroundTheFormColourErasesTheFrame) {
   wvtest::TempDirFixture Dir;
   platform::THeadlessApp App(320, 200);
   App.CreateForm(wv::DuckForm);
-  EXPECT_FALSE(wv::DuckForm->PaintCoversFrame());
+  EXPECT_TRUE(wv::SpriteEngine->Background.Empty());
   App.Paint();
   EXPECT_EQ(platform::PixelToColor(App.Screen().Pixel(100, 100)), wv::DuckForm->Color);
+}
+
+}  // namespace
+
+namespace {
+
+// A form that writes down its events, and halts or throws in the one it is told to.
+struct TProbeForm : platform::TForm {
+  std::vector<std::string> Events;
+  std::string HaltIn;
+  std::string ThrowIn;
+  void Note(const std::string& Event) {
+    Events.push_back(Event);
+    if (Event.starts_with(HaltIn) && !HaltIn.empty()) platform::Halt(7);
+    if (Event.starts_with(ThrowIn) && !ThrowIn.empty()) throw std::runtime_error(Event);
+  }
+  void FormDestroy() override { Note("destroy"); }
+  void FormPaint() override { Note("paint"); }
+  void Timer1Timer() override {
+    Note("timer");
+    Invalidate();
+  }
+  void FormMouseDown(platform::TMouseButton, platform::TShiftState, int X, int Y) override {
+    Note("down " + std::to_string(X) + "," + std::to_string(Y));
+  }
+  void FormMouseMove(platform::TShiftState, int X, int Y) override {
+    Note("move " + std::to_string(X) + "," + std::to_string(Y));
+  }
+};
+
+// The host runs the timer before the paint; an error in an event is shown and the form
+// goes on; a halt ends the form (FormDestroy runs) with the halt's code; a press lands
+// where the last move left the mouse.
+TEST(Host, RunsEachEventUnderTheGuardAndEndsTheFormOnAHalt) {
+  THeadlessApp App;
+  TProbeForm* Form = nullptr;
+  App.CreateForm(Form);
+  ASSERT_NE(Form, nullptr);
+  App.MouseDown({.Left = true});
+  App.MouseMove(40, 30);
+  App.MouseDown({.Left = true});
+  Form->ThrowIn = "timer";
+  App.Tick();
+  ASSERT_EQ(App.Messages().size(), 1u);
+  EXPECT_EQ(App.Messages()[0].Text, "timer");
+  Form->ThrowIn.clear();
+  App.Tick();
+  EXPECT_EQ(Form->Events, (std::vector<std::string>{"down 0,0", "move 40,30", "down 40,30",
+                                                    "timer", "timer", "paint"}));
+  Form->HaltIn = "move";
+  App.MouseMove(1, 1);
+  EXPECT_TRUE(App.Closed());
+  EXPECT_EQ(App.ExitCode(), 7);
+  EXPECT_EQ(App.Form(), nullptr) << "the form was destroyed";
+}
+
+// Each headless host keeps its clock, screen size and message boxes while another lives
+// beside it, whichever of the two ends first.
+TEST(Host, ASecondHostLeavesTheFirstOnItsOwnDevices) {
+  for (const bool NewerEndsFirst : {true, false}) {
+    SCOPED_TRACE(NewerEndsFirst ? "newer ends first" : "older ends first");
+    auto Older = std::make_unique<THeadlessApp>(800, 600);
+    Older->Clock().Set(5000);
+    auto Newer = std::make_unique<THeadlessApp>(320, 200);
+    Newer->Clock().Set(9000);
+    EXPECT_EQ(platform::GetTickCount(), 9000u);
+    EXPECT_EQ(platform::ScreenWidth(), 320);
+    std::unique_ptr<THeadlessApp>& Survivor = NewerEndsFirst ? Older : Newer;
+    (NewerEndsFirst ? Newer : Older).reset();
+    platform::MessageBoxA(nullptr, "still here", "Wispvire", platform::MB_OK);
+    ASSERT_EQ(Survivor->Messages().size(), 1u);
+    EXPECT_EQ(platform::GetTickCount(), NewerEndsFirst ? 5000u : 9000u);
+    EXPECT_EQ(platform::ScreenWidth(), NewerEndsFirst ? 800 : 320);
+  }
 }
 
 }  // namespace

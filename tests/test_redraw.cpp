@@ -1,6 +1,7 @@
 // Drawing a frame only where it changed: recorded canvas calls, played in pieces, the
-// areas that differ between two paints, and whole games whose every frame must equal the
-// same calls played over a blank picture.
+// areas that differ between two paints, the frame recorder that a form and its engine
+// draw through, and whole games whose every frame must equal the same calls played over
+// a blank picture.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <filesystem>
 #include <tuple>
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 #include "game/uMain.h"
@@ -231,14 +233,119 @@ TEST(ChangedAreas, MergeOverlappingAndTouchingRectangles) {
 }
 
 // ---------------------------------------------------------------------------
+// The frame recorder
+
+// A form whose paint is a grey field under one square at SquareX, or, without the field,
+// the square alone on the form's colour. It keeps its canvas, as the engine does: taking
+// it again counts as a change of the frame.
+struct TSquareForm : platform::TForm {
+  bool Field = true;
+  int SquareX = 10;
+  bool Throw = false;
+  platform::TCanvas& C = Canvas();
+  void FormPaint() override {
+    if (Field) {
+      C.BrushColor = 0x808080;
+      C.FillRect(ClientRect());
+    }
+    C.BrushColor = 0x0000FF;
+    C.FillRect(TRect{SquareX, 20, SquareX + 8, 28});
+    if (Throw) throw std::runtime_error("a sprite that cannot draw");
+  }
+};
+
+// What a paint of Form gives on a fresh frame of its size.
+TBitmap FreshPaint(bool Field, int SquareX) {
+  TSquareForm Fresh;
+  Fresh.SetWidth(64);
+  Fresh.SetHeight(48);
+  Fresh.Field = Field;
+  Fresh.SquareX = SquareX;
+  Fresh.PaintFrame();
+  return Fresh.Frame();
+}
+
+// The form's erase and its paint's calls are one frame: the second paint draws only
+// where the square moved, whether the paint covers the form (the erase is then dropped)
+// or leaves the rest to the form's colour; and the pixels are those of a fresh paint.
+TEST(FrameRecorder, AFormPaintDrawsOnlyWhatMoved) {
+  for (const bool Field : {true, false}) {
+    SCOPED_TRACE(Field ? "field" : "form colour");
+    TSquareForm Form;
+    Form.SetWidth(64);
+    Form.SetHeight(48);
+    Form.Field = Field;
+    Form.PaintFrame();
+    EXPECT_EQ(Form.PaintedAreas(), std::vector<TRect>{Form.ClientRect()});
+    Form.SquareX = 30;
+    Form.PaintFrame();
+    EXPECT_EQ(Form.PaintedAreas(), (std::vector<TRect>{{10, 20, 18, 28}, {30, 20, 38, 28}}));
+    EXPECT_TRUE(SamePixels(Form.Frame(), FreshPaint(Field, 30)));
+    Form.PaintFrame();
+    EXPECT_TRUE(Form.PaintedAreas().empty()) << "nothing changed";
+  }
+}
+
+// A call that covers the whole target leaves nothing of the calls before it: they are
+// not kept, and a frame that differs from the last one only there draws nothing.
+TEST(FrameRecorder, ACallCoveringTheTargetDropsTheCallsBeforeIt) {
+  TBitmap Target(32, 32, 32);
+  platform::TCanvas& C = Target.Canvas();
+  platform::TFrameRecorder& Recorder = C.Recorder();
+  for (const TRect Before : {TRect{1, 1, 5, 5}, TRect{9, 9, 20, 20}}) {
+    platform::TFrameRecorder::TFrame Frame = Recorder.Begin();
+    C.FillRect(Before);
+    C.FillRect(TRect{0, 0, 32, 32});
+    C.FillRect(TRect{3, 3, 6, 6});
+    Frame.Finish();
+    EXPECT_EQ(Recorder.LastCalls().size(), 2u);
+  }
+  EXPECT_TRUE(Recorder.Painted().empty());
+}
+
+// Frames nest: the engine's frame inside the form's draws nothing at its own end, and a
+// frame left by an exception draws nothing at all, leaving the target as it was.
+TEST(FrameRecorder, OnlyTheOutermostFinishedFrameDraws) {
+  TBitmap Target(16, 16, 32);
+  platform::TCanvas& C = Target.Canvas();
+  platform::TFrameRecorder& Recorder = C.Recorder();
+  {
+    platform::TFrameRecorder::TFrame Outer = Recorder.Begin();
+    platform::TFrameRecorder::TFrame Inner = Recorder.Begin();
+    C.FillRect(TRect{0, 0, 16, 16});
+    Inner.Finish();
+    EXPECT_EQ(Target.Pixel(3, 3), 0u) << "the inner frame drew";
+    Outer.Finish();
+  }
+  const TPixel White = platform::ColorToPixel(platform::clWhite, 255);
+  EXPECT_EQ(Target.Pixel(3, 3), White);
+
+  TSquareForm Form;
+  Form.SetWidth(64);
+  Form.SetHeight(48);
+  Form.PaintFrame();
+  Form.Throw = true;
+  Form.SquareX = 30;
+  EXPECT_THROW(Form.PaintFrame(), std::runtime_error);
+  EXPECT_TRUE(Form.PaintedAreas().empty());
+  EXPECT_TRUE(SamePixels(Form.Frame(), FreshPaint(true, 10)));
+  Form.Throw = false;
+  Form.PaintFrame();
+  EXPECT_TRUE(SamePixels(Form.Frame(), FreshPaint(true, 30)));
+}
+
+// ---------------------------------------------------------------------------
 // Whole games
+
+// The recorder of the game's frame, which the form and its engine draw through.
+platform::TFrameRecorder& ScreenRecorder() { return wv::SpriteEngine->Canvas->Recorder(); }
 
 // Plays the frame's recorded calls over a blank picture: what a full redraw would show.
 const TBitmap& FullRedraw(const TBitmap& Screen) {
   static TBitmap Fresh;
   Fresh.SetSize(Screen.Width(), Screen.Height());
   const TRect Whole{0, 0, Screen.Width(), Screen.Height()};
-  for (const TCanvasOp& Call : wv::SpriteEngine->LastCalls()) {
+  for (const TCanvasOp& Call : ScreenRecorder().LastCalls()) {
     TRect Part;
     if (platform::IntersectRect(Part, Call.Bounds, Whole)) Fresh.Canvas().Play(Call, Part);
   }
@@ -272,7 +379,7 @@ TEST_P(RedrawGameTest, EveryFrameEqualsAFullRedraw) {
     App.Tick();
     ASSERT_FALSE(App.Closed());
     ASSERT_TRUE(SamePixels(App.Screen(), FullRedraw(App.Screen()))) << "tick " << Tick;
-    const std::vector<TRect>& Redrawn = wv::SpriteEngine->LastRedrawn();
+    const std::vector<TRect>& Redrawn = wv::DuckForm->PaintedAreas();
     const bool Whole = Redrawn.size() == 1 && Redrawn[0] == TRect{0, 0, W, H};
     Partial += Whole ? 0 : 1;
     for (const TRect& R : Redrawn) Drawn += int64_t(R.Width()) * R.Height();
@@ -298,14 +405,14 @@ TEST(RedrawEngine, AFrameTouchedBetweenPaintsIsDrawnWhole) {
   App.MouseDown(platform::TShiftState{.Left = true});
   App.Tick(30);
   const std::vector<TRect> Whole{{0, 0, 640, 480}};
-  ASSERT_NE(wv::SpriteEngine->LastRedrawn(), Whole) << "the playfield redraws in part";
+  ASSERT_NE(wv::DuckForm->PaintedAreas(), Whole) << "the playfield redraws in part";
   wv::DuckForm->Frame().Canvas().FillRect(TRect{100, 100, 300, 200});
   App.Paint();
-  EXPECT_EQ(wv::SpriteEngine->LastRedrawn(), Whole);
+  EXPECT_EQ(wv::DuckForm->PaintedAreas(), Whole);
   EXPECT_TRUE(SamePixels(App.Screen(), FullRedraw(App.Screen())));
   wv::SpriteEngine->Invalidate();
   App.Paint();
-  EXPECT_EQ(wv::SpriteEngine->LastRedrawn(), Whole);
+  EXPECT_EQ(wv::DuckForm->PaintedAreas(), Whole);
 }
 
 }  // namespace

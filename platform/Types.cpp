@@ -1,0 +1,18 @@
+#include "platform/Types.h"
+
+#include <algorithm>
+
+namespace platform {
+
+bool IntersectRect(TRect& Dest, const TRect& A, const TRect& B) {
+  const TRect R{std::max(A.Left, B.Left), std::max(A.Top, B.Top), std::min(A.Right, B.Right),
+                std::min(A.Bottom, B.Bottom)};
+  if (R.Left < R.Right && R.Top < R.Bottom) {
+    Dest = R;
+    return true;
+  }
+  Dest = TRect{};
+  return false;
+}
+
+}  // namespace platform
