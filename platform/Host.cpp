@@ -71,10 +71,7 @@ void THost::Adopt(std::unique_ptr<TForm> NewForm) {
     End();
     return;
   }
-  if (Form_->Closing()) {
-    ExitCode_ = 0;
-    End();
-  }
+  EndIfClosing();
 }
 
 template <class F>
@@ -87,10 +84,13 @@ void THost::Deliver(F&& Handler) {
     End();
     return;
   }
-  if (Form_ && Form_->Closing()) {
-    if (!ExitCode_) ExitCode_ = 0;
-    End();
-  }
+  EndIfClosing();
+}
+
+void THost::EndIfClosing() {
+  if (!Form_ || !Form_->Closing()) return;
+  if (!ExitCode_) ExitCode_ = 0;
+  End();
 }
 
 void THost::End() {

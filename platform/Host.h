@@ -80,6 +80,8 @@ class THost {
  private:
   template <class F>
   void Deliver(F&& Handler);
+  // Ends the form when it has asked to close, with exit code 0 unless a halt set one.
+  void EndIfClosing();
   void End();
 
   TDevices Devices_;
