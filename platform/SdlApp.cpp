@@ -90,18 +90,6 @@ void Deliver(THost& Host, TSdlScreen& Screen, const SDL_Event& E) {
   }
 }
 
-// The window as the host's screen.
-class TWindowScreen : public IScreen {
- public:
-  explicit TWindowScreen(TSdlScreen& Screen) : Screen_(Screen) {}
-  void Present(const TBitmap& Frame, const std::vector<TRect>& Changed) override {
-    Screen_.Present(Frame, Changed);
-  }
-
- private:
-  TSdlScreen& Screen_;
-};
-
 // WISPVIRE_FIRST_FRAME_ONLY=1: the program prints when its first frame was shown
 // (CLOCK_MONOTONIC nanoseconds) and closes, so start-up can be timed from outside.
 bool FirstFrameOnly() {
@@ -172,8 +160,7 @@ bool RunInWindow(THost& Host) {
   SDL_SetWindowTitle(Screen.Window(), Form.Caption.c_str());
   SDL_SetWindowGrab(Screen.Window(), SDL_TRUE);
   ApplyCursor();
-  TWindowScreen Shown(Screen);
-  Host.SetScreen(&Shown);
+  Host.SetScreen(&Screen);
   RunLoop(Host, Screen);
   Host.SetScreen(nullptr);
   return true;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Bitmap.h"
+#include "platform/Host.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -17,10 +18,10 @@ struct SDL_Surface;
 
 namespace platform {
 
-class TSdlScreen {
+class TSdlScreen : public IScreen {
  public:
   TSdlScreen() = default;
-  ~TSdlScreen();
+  ~TSdlScreen() override;
   TSdlScreen(const TSdlScreen&) = delete;
   TSdlScreen& operator=(const TSdlScreen&) = delete;
 
@@ -28,7 +29,7 @@ class TSdlScreen {
   // middle of the screen.
   bool Open(const std::string& Caption, int Width, int Height, bool FullScreen = true);
   // Shows Frame, where it differs from the last frame shown only inside Changed.
-  void Present(const TBitmap& Frame, const std::vector<TRect>& Changed);
+  void Present(const TBitmap& Frame, const std::vector<TRect>& Changed) override;
   // The window lost what it showed (exposed, resized): the next Present sends everything.
   void ShowWholeNext() { Whole_ = true; }
   SDL_Window* Window() const { return Window_; }
