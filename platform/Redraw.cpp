@@ -108,28 +108,33 @@ void TFrameRecorder::Leave(bool Draw) {
 // call that sets every pixel of the target, whatever it held, leaves nothing of the calls
 // before it.
 void TFrameRecorder::DropCoveredCalls() {
-  const TBitmap& Target = Canvas_.Target();
-  const TRect Whole{0, 0, Target.Width(), Target.Height()};
-  const auto Last = std::find_if(Ops_.rbegin(), Ops_.rend(), [&Whole](const TCanvasOp& Op) {
-    return Op.Covers && Op.Bounds == Whole;
-  });
+  const auto Last = std::find_if(Ops_.rbegin(), Ops_.rend(),
+                                 [this](const TCanvasOp& Op) { return CoversTarget(Op); });
   if (Last != Ops_.rend()) Ops_.erase(Ops_.begin(), std::prev(Last.base()));
+}
+
+TRect TFrameRecorder::WholeTarget() const {
+  const TBitmap& Target = Canvas_.Target();
+  return TRect{0, 0, Target.Width(), Target.Height()};
+}
+
+bool TFrameRecorder::CoversTarget(const TCanvasOp& Op) const {
+  return Op.Covers && Op.Bounds == WholeTarget();
 }
 
 // Only a target that the last frame left as it was, and whose first call sets every
 // pixel, can be drawn in part: each pixel then depends on this frame's calls alone.
 bool TFrameRecorder::CanRedrawInPart() const {
   const TBitmap& Target = Canvas_.Target();
-  const TRect Whole{0, 0, Target.Width(), Target.Height()};
   return LastValid_ && Target.Identity() == LastTargetIdentity_ &&
-         Target.Generation() == LastTargetGeneration_ && !Ops_.empty() && Ops_.front().Covers &&
-         Ops_.front().Bounds == Whole;
+         Target.Generation() == LastTargetGeneration_ && !Ops_.empty() &&
+         CoversTarget(Ops_.front());
 }
 
 void TFrameRecorder::Play() {
   DropCoveredCalls();
   const TBitmap& Target = Canvas_.Target();
-  const TRect Whole{0, 0, Target.Width(), Target.Height()};
+  const TRect Whole = WholeTarget();
   Painted_.assign(1, Whole);
   if (CanRedrawInPart()) {
     Painted_ = ChangedAreas(LastOps_, Ops_);

@@ -63,6 +63,9 @@ class TFrameRecorder {
   // Closes one level; the outermost also stops recording and, when Draw is set, draws.
   void Leave(bool Draw);
   void DropCoveredCalls();
+  TRect WholeTarget() const;
+  // Sets every pixel of the target, whatever it held.
+  bool CoversTarget(const TCanvasOp& Op) const;
   void Play();
   bool CanRedrawInPart() const;
   TCanvas& Canvas_;
