@@ -502,11 +502,20 @@ void BM_Fill(benchmark::State& State) {
 }
 
 // As the game paints: the scene changes by one tick, then only what changed is drawn.
-void BM_Ours(benchmark::State& State, TSceneKind Kind, bool Outlines) {
+// Cold: the caches are emptied between paints, as the 15 ms between two paints of the
+// running game, shared with the display server and other programs, leave them.
+void BM_Ours(benchmark::State& State, TSceneKind Kind, bool Outlines, bool Cold) {
   TScene Scene(int(State.range(0)), int(State.range(1)), Kind);
   Scene.SetOutlines(Outlines);
+  std::vector<uint8_t> Evictor(Cold ? size_t(64) << 20 : 0, 1);
   int64_t Drawn = 0;
   for (auto _ : State) {
+    if (Cold) {
+      State.PauseTiming();
+      for (size_t I = 0; I < Evictor.size(); I += 64) Evictor[I] = uint8_t(Evictor[I] + 1);
+      benchmark::ClobberMemory();
+      State.ResumeTiming();
+    }
     Scene.Step();
     Scene.Draw();
     for (const TRect& R : Scene.Painted()) Drawn += int64_t(R.Width()) * R.Height();
@@ -515,22 +524,6 @@ void BM_Ours(benchmark::State& State, TSceneKind Kind, bool Outlines) {
   State.counters["drawn"] = double(Drawn) / double(State.iterations()) /
                             double(State.range(0) * State.range(1));
   State.SetLabel(platform::blit::PathName(platform::blit::ActivePath()));
-}
-
-// As BM_Ours, with the caches emptied between paints as the 15 ms between two paints of
-// the running game, shared with the display server and other programs, leave them.
-void BM_OursCold(benchmark::State& State, TSceneKind Kind) {
-  TScene Scene(int(State.range(0)), int(State.range(1)), Kind);
-  std::vector<uint8_t> Evictor(size_t(64) << 20, 1);
-  for (auto _ : State) {
-    State.PauseTiming();
-    for (size_t I = 0; I < Evictor.size(); I += 64) Evictor[I] = uint8_t(Evictor[I] + 1);
-    benchmark::ClobberMemory();
-    State.ResumeTiming();
-    Scene.Step();
-    Scene.Draw();
-    benchmark::DoNotOptimize(Scene.Frame().Pixels());
-  }
 }
 
 // The same scenes drawn whole at every paint: the cost of composing a full frame.
@@ -621,11 +614,11 @@ void Register() {
   for (const TSize& S : kSizes) {
     benchmark::RegisterBenchmark("floor/memcpy", BM_Memcpy)->Args({S.W, S.H});
     benchmark::RegisterBenchmark("floor/fill", BM_Fill)->Args({S.W, S.H});
-    benchmark::RegisterBenchmark("ours/menu", BM_Ours, skMenu, false)->Args({S.W, S.H});
-    benchmark::RegisterBenchmark("ours/menu_cold", BM_OursCold, skMenu)->Args({S.W, S.H});
-    benchmark::RegisterBenchmark("ours/menu_outlines", BM_Ours, skMenu, true)->Args({S.W, S.H});
-    benchmark::RegisterBenchmark("ours/field", BM_Ours, skField, false)->Args({S.W, S.H});
-    benchmark::RegisterBenchmark("ours/field_outlines", BM_Ours, skField, true)->Args({S.W, S.H});
+    benchmark::RegisterBenchmark("ours/menu", BM_Ours, skMenu, false, false)->Args({S.W, S.H});
+    benchmark::RegisterBenchmark("ours/menu_cold", BM_Ours, skMenu, false, true)->Args({S.W, S.H});
+    benchmark::RegisterBenchmark("ours/menu_outlines", BM_Ours, skMenu, true, false)->Args({S.W, S.H});
+    benchmark::RegisterBenchmark("ours/field", BM_Ours, skField, false, false)->Args({S.W, S.H});
+    benchmark::RegisterBenchmark("ours/field_outlines", BM_Ours, skField, true, false)->Args({S.W, S.H});
     benchmark::RegisterBenchmark("ours/menu_whole", BM_OursWhole, skMenu)->Args({S.W, S.H});
     benchmark::RegisterBenchmark("ours/field_whole", BM_OursWhole, skField)->Args({S.W, S.H});
     benchmark::RegisterBenchmark("sdl/menu", BM_Peer<TSdlComposer>, skMenu)->Args({S.W, S.H});
