@@ -98,7 +98,7 @@ class TScene {
   const std::vector<TRect>& Painted() const {
     return wv::SpriteEngine->Canvas->Recorder().Painted();
   }
-  const TBitmap& Frame() const { return wv::DuckForm->Frame(); }
+  TBitmap& Frame() const { return wv::DuckForm->Frame(); }
 
  private:
   void BuildBusyField() {

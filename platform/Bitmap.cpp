@@ -8,6 +8,7 @@
 #include "platform/Blit.h"
 #include "platform/DrawnPart.h"
 #include "platform/Font.h"
+#include "platform/LargeAlloc.h"
 #include "platform/Redraw.h"
 
 namespace platform {
@@ -78,6 +79,32 @@ void TBitmap::TakenFrom() {
   ++Generation_;
 }
 
+TBitmap::TPixelStore::TPixelStore(size_t Count)
+    : Data_(static_cast<TPixel*>(AllocateLarge(Count * sizeof(TPixel)))), Size_(Count) {
+  std::fill_n(Data_, Count, TPixel(0));
+}
+
+TBitmap::TPixelStore::TPixelStore(const TPixelStore& Other)
+    : Data_(static_cast<TPixel*>(AllocateLarge(Other.Size_ * sizeof(TPixel)))),
+      Size_(Other.Size_) {
+  std::copy_n(Other.Data_, Size_, Data_);
+}
+
+TBitmap::TPixelStore::TPixelStore(TPixel* Lent, size_t Count, std::shared_ptr<const void> Keeper)
+    : Data_(Lent), Size_(Count), Keeper_(std::move(Keeper)) {}
+
+TBitmap::TPixelStore::~TPixelStore() {
+  if (!Keeper_) FreeLarge(Data_, Size_ * sizeof(TPixel));
+}
+
+void TBitmap::MovePixelsTo(TPixel* Memory, std::shared_ptr<const void> Keeper) {
+  if (!Pixels_ || Memory == Pixels_->data()) return;
+  auto Lent = std::make_shared<TPixelStore>(Memory, Pixels_->size(), std::move(Keeper));
+  std::copy_n(Pixels_->data(), Pixels_->size(), Memory);
+  Pixels_ = std::move(Lent);
+  ++Generation_;
+}
+
 TPixel* TBitmap::OwnPixels() {
   if (!Pixels_) return nullptr;
   if (Pixels_.use_count() > 1) Pixels_ = std::make_shared<TPixelStore>(*Pixels_);
@@ -94,7 +121,7 @@ void TBitmap::SetSize(int Width, int Height) {
   if (Count == 0) {
     Pixels_.reset();
   } else {
-    Pixels_ = std::make_shared<TPixelStore>(Count, 0);
+    Pixels_ = std::make_shared<TPixelStore>(Count);
   }
   ++Generation_;
 }

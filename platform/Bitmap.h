@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/LargeAlloc.h"
 #include "platform/Types.h"
 
 namespace platform {
@@ -168,8 +167,30 @@ class TBitmap {
   // The bytes the pixels take.
   size_t PixelBytes() const { return Pixels_ ? Pixels_->size() * sizeof(TPixel) : 0; }
 
+  // Moves the picture into Memory, which the caller lends (a screen's shared memory, so
+  // that the screen shows the pixels where they are drawn), Width() x Height() pixels.
+  // The bitmap reads and writes them there until it is resized or assigned, or written
+  // while a copy shares them, each of which gives it memory of its own again. Keeper
+  // keeps Memory alive for as long as a bitmap reads it.
+  void MovePixelsTo(TPixel* Memory, std::shared_ptr<const void> Keeper);
+
  private:
-  using TPixelStore = std::vector<TPixel, TLargeAllocator<TPixel>>;
+  // The pixels: memory of the bitmap's own, or memory lent to it.
+  class TPixelStore {
+   public:
+    explicit TPixelStore(size_t Count);  // black, alpha 0
+    TPixelStore(const TPixelStore& Other);  // a copy in memory of its own
+    TPixelStore(TPixel* Lent, size_t Count, std::shared_ptr<const void> Keeper);
+    TPixelStore& operator=(const TPixelStore&) = delete;
+    ~TPixelStore();
+    TPixel* data() const { return Data_; }
+    size_t size() const { return Size_; }
+
+   private:
+    TPixel* Data_;
+    size_t Size_;
+    std::shared_ptr<const void> Keeper_;  // null while the memory is the store's own
+  };
   const TPixel* Data() const { return Pixels_ ? Pixels_->data() : nullptr; }
   TPixel* OwnPixels();
   void TakenFrom();

@@ -21,8 +21,10 @@ namespace platform {
 class IScreen {
  public:
   virtual ~IScreen() = default;
-  // Shows Frame at least where Changed says the last paint changed it.
-  virtual void Present(const TBitmap& Frame, const std::vector<TRect>& Changed) = 0;
+  // Shows Frame at least where Changed says the last paint changed it. The screen may move
+  // the frame's pixels into memory it shows directly (TBitmap::MovePixelsTo): the picture
+  // stays the same.
+  virtual void Present(TBitmap& Frame, const std::vector<TRect>& Changed) = 0;
 };
 
 // What a host installs while it lives. Hosts may live side by side (tests make one in

@@ -1,4 +1,4 @@
-// Memory for large pixel and sample buffers. Blocks of 2 MiB and more are mapped on a
+// Memory for large pixel buffers. Blocks of 2 MiB and more are mapped on a
 // 2 MiB boundary and offered to the kernel's transparent huge pages: filling a frame then
 // costs one page fault per 2 MiB instead of one per 4 KiB, and reading it fewer TLB misses.
 // Sanitizer builds use the ordinary heap, which they watch.
@@ -9,16 +9,5 @@ namespace platform {
 
 void* AllocateLarge(size_t Bytes);
 void FreeLarge(void* Block, size_t Bytes);
-
-template <class T>
-struct TLargeAllocator {
-  using value_type = T;
-  TLargeAllocator() = default;
-  template <class U>
-  explicit TLargeAllocator(const TLargeAllocator<U>& /*Other*/) {}
-  T* allocate(size_t Count) { return static_cast<T*>(AllocateLarge(Count * sizeof(T))); }
-  void deallocate(T* Block, size_t Count) { FreeLarge(Block, Count * sizeof(T)); }
-  friend bool operator==(const TLargeAllocator&, const TLargeAllocator&) { return true; }
-};
 
 }  // namespace platform

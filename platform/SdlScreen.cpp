@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstring>
+#include <utility>
 
 #include "platform/Scale.h"
 
@@ -18,6 +19,7 @@ SDL_Rect ToSdl(const TRect& R, int S = 1) {
 }  // namespace
 
 TSdlScreen::~TSdlScreen() {
+  Shared_.reset();  // before its window
   if (Texture_) SDL_DestroyTexture(Texture_);
   if (Renderer_) SDL_DestroyRenderer(Renderer_);
   if (Window_) SDL_DestroyWindow(Window_);
@@ -48,8 +50,9 @@ bool TSdlScreen::Open(const std::string& Caption, int Width, int Height, bool Fu
   return Window_ != nullptr;
 }
 
-void TSdlScreen::Present(const TBitmap& Frame, const std::vector<TRect>& Changed) {
+void TSdlScreen::Present(TBitmap& Frame, const std::vector<TRect>& Changed) {
   if (Frame.Empty()) return;
+  if (Renderer_ == nullptr && PresentToSharedImage(Frame, Changed)) return;
   if (Renderer_ == nullptr && PresentToSurface(Frame, Changed)) return;
   PresentWithRenderer(Frame, Changed);
 }
@@ -70,6 +73,36 @@ std::vector<TRect> TSdlScreen::AreasToSend(const TBitmap& Frame, const std::vect
     if (IntersectRect(Part, R, Whole)) Areas.push_back(Part);
   }
   return Areas;
+}
+
+bool TSdlScreen::PresentToSharedImage(TBitmap& Frame, const std::vector<TRect>& Changed) {
+  int W = 0;
+  int H = 0;
+  SDL_GetWindowSizeInPixels(Window_, &W, &H);
+  if (!SharedTried_ || (Shared_ && (Shared_->Width() != W || Shared_->Height() != H))) {
+    SharedTried_ = true;
+    Shared_.reset();
+    Shared_ = TXShmImage::Open(Window_);
+    Whole_ = true;
+  }
+  // A screen not a multiple of the scale keeps a strip of less than S pixels unused.
+  if (!Shared_ || Shared_->Width() / Scale_ != Frame.Width() ||
+      Shared_->Height() / Scale_ != Frame.Height()) {
+    return false;
+  }
+  // Unscaled, the frame is drawn where the server reads it. It leaves that memory when it
+  // is resized or copied and written; it is then moved back, and sent whole.
+  if (Scale_ == 1 && std::as_const(Frame).Pixels() != Shared_->Pixels()) {
+    Frame.MovePixelsTo(Shared_->Pixels(), Shared_->Keeper());
+    Whole_ = true;
+  }
+  std::vector<TRect> Shown = AreasToSend(Frame, Changed, Shared_.get());
+  for (TRect& Area : Shown) {
+    if (Scale_ > 1) CopyScaled(Frame, Area, Scale_, Shared_->Pixels(), Shared_->Pitch());
+    Area = TRect{Area.Left * Scale_, Area.Top * Scale_, Area.Right * Scale_, Area.Bottom * Scale_};
+  }
+  if (!Shown.empty()) Shared_->Show(Shown);
+  return true;
 }
 
 bool TSdlScreen::PresentToSurface(const TBitmap& Frame, const std::vector<TRect>& Changed) {

@@ -10,6 +10,7 @@
 
 #include "platform/Bitmap.h"
 #include "platform/Host.h"
+#include "platform/XShmImage.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -28,8 +29,9 @@ class TSdlScreen : public IScreen {
   // A borderless window over the whole desktop, or a plain one of Width x Height in the
   // middle of the screen.
   bool Open(const std::string& Caption, int Width, int Height, bool FullScreen = true);
-  // Shows Frame, where it differs from the last frame shown only inside Changed.
-  void Present(const TBitmap& Frame, const std::vector<TRect>& Changed) override;
+  // Shows Frame, where it differs from the last frame shown only inside Changed. Unscaled
+  // on X11, the frame's pixels move into the shared memory the server shows them from.
+  void Present(TBitmap& Frame, const std::vector<TRect>& Changed) override;
   // The window lost what it showed (exposed, resized): the next Present sends everything.
   void ShowWholeNext() { Whole_ = true; }
   SDL_Window* Window() const { return Window_; }
@@ -38,6 +40,7 @@ class TSdlScreen : public IScreen {
   int Scale() const { return Scale_; }
 
  private:
+  bool PresentToSharedImage(TBitmap& Frame, const std::vector<TRect>& Changed);
   bool PresentToSurface(const TBitmap& Frame, const std::vector<TRect>& Changed);
   void PresentWithRenderer(const TBitmap& Frame, const std::vector<TRect>& Changed);
   // Changed clipped to the frame, or the whole frame after ShowWholeNext or a new target.
@@ -46,6 +49,8 @@ class TSdlScreen : public IScreen {
 
   SDL_Window* Window_ = nullptr;
   int Scale_ = 1;
+  std::unique_ptr<TXShmImage> Shared_;  // X11: our own image in shared memory
+  bool SharedTried_ = false;
   SDL_Renderer* Renderer_ = nullptr;
   SDL_Texture* Texture_ = nullptr;
   int TextureW_ = 0;

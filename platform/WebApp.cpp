@@ -102,7 +102,7 @@ void ApplyCursor() {
 // The page's canvas as the host's screen.
 class TPageScreen : public IScreen {
  public:
-  void Present(const TBitmap& Frame, const std::vector<TRect>& Changed) override {
+  void Present(TBitmap& Frame, const std::vector<TRect>& Changed) override {
     platform::Present(Frame, Changed);
     ApplyCursor();
   }

@@ -3,10 +3,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Bitmap.h"
+#include "platform/LargeAlloc.h"
 
 namespace {
 
@@ -219,16 +222,17 @@ TEST(CanvasCopyRect, StretchDrawScalesByNearestPixel) {
 
 }  // namespace
 
-// Pictures and sounds live in blocks that may be mapped on huge-page boundaries: contents
-// survive growth across the 2 MiB threshold, and large blocks come 2 MiB-aligned (except
+// Pictures live in blocks that may be mapped on huge-page boundaries: blocks on both sides
+// of the 2 MiB threshold hold what is written, and large ones come 2 MiB-aligned (except
 // in the sanitizer builds, which keep the ordinary heap).
 TEST(LargeAllocator, KeepsContentsAcrossTheThreshold) {
-  std::vector<uint32_t, platform::TLargeAllocator<uint32_t>> V;
-  for (uint32_t I = 0; I < (3u << 20) / 4; ++I) V.push_back(I * 2654435761u);
-  for (uint32_t I = 0; I < V.size(); ++I) ASSERT_EQ(V[I], I * 2654435761u);
-  V.resize(100);
-  V.shrink_to_fit();
-  EXPECT_EQ(V[99], 99u * 2654435761u);
+  for (const size_t Bytes : {size_t(4096), size_t(3) << 20}) {
+    auto* Block = static_cast<uint32_t*>(platform::AllocateLarge(Bytes));
+    const size_t Count = Bytes / sizeof(uint32_t);
+    for (uint32_t I = 0; I < Count; ++I) Block[I] = I * 2654435761u;
+    for (uint32_t I = 0; I < Count; ++I) ASSERT_EQ(Block[I], I * 2654435761u) << Bytes;
+    platform::FreeLarge(Block, Bytes);
+  }
   platform::TBitmap Big(2048, 1024, 32);
   Big.ScanLine(1023)[2047] = 7;
   const platform::TBitmap Copy(Big);
@@ -236,4 +240,34 @@ TEST(LargeAllocator, KeepsContentsAcrossTheThreshold) {
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   EXPECT_EQ(reinterpret_cast<uintptr_t>(Big.Pixels()) % (2u << 20), 0u);
 #endif
+}
+
+// A bitmap drawn in memory lent to it (a screen's): its picture moves there and its writes
+// land there, until it is written while a copy shares the memory or is resized; the lender's
+// keeper is let go once no bitmap reads the memory.
+TEST(LentPixels, HoldTheBitmapUntilItNeedsMemoryOfItsOwn) {
+  TBitmap B(4, 2, 32);
+  B.ScanLine(1)[3] = 0x123456;
+  std::vector<TPixel> Memory(8, 0xDEAD);
+  auto Keeper = std::make_shared<int>(0);
+  B.MovePixelsTo(Memory.data(), Keeper);
+  EXPECT_EQ(Memory[7], 0x123456u);
+  EXPECT_EQ(Memory[0], 0u);
+  B.ScanLine(0)[0] = 5;
+  EXPECT_EQ(Memory[0], 5u);
+  {
+    const TBitmap Copy(B);
+    B.ScanLine(0)[1] = 6;
+    EXPECT_NE(std::as_const(B).Pixels(), Memory.data());
+    EXPECT_EQ(B.Pixel(0, 0), 5u);
+    EXPECT_EQ(Memory[1], 0u);
+    EXPECT_EQ(Copy.Pixel(1, 0), 0u);
+    EXPECT_EQ(Keeper.use_count(), 2);  // the copy still reads it
+  }
+  EXPECT_EQ(Keeper.use_count(), 1);
+  B.MovePixelsTo(Memory.data(), Keeper);
+  EXPECT_EQ(Memory[1], 6u);
+  B.SetSize(2, 2);
+  EXPECT_NE(std::as_const(B).Pixels(), Memory.data());
+  EXPECT_EQ(Keeper.use_count(), 1);
 }

@@ -1,0 +1,49 @@
+// A picture in memory shared with the X server, shown on one X11 window by XShmPutImage.
+// SDL's window surface on X11 does the same, but waits for the server's answer (XSync)
+// after every update, a round trip per frame; an update here only sends its requests.
+// The server reads the memory when it handles a request, so a frame written before it has
+// done so can only show newer pixels early, never leave older ones on the screen: every
+// update resends all that changed since the one before.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/Types.h"
+
+struct SDL_Window;
+
+namespace platform {
+
+class TXShmImage {
+ public:
+  // An image of the window's size in pixels, or nullptr where there is none to share: not
+  // an X11 window, a server without MIT-SHM (a remote display), or a visual other than
+  // 32-bit pixels of 8-bit red, green and blue, which our pixels are.
+  static std::unique_ptr<TXShmImage> Open(SDL_Window* Window);
+  ~TXShmImage();
+  TXShmImage(const TXShmImage&) = delete;
+  TXShmImage& operator=(const TXShmImage&) = delete;
+
+  int Width() const { return Width_; }
+  int Height() const { return Height_; }
+  // Rows of Width() pixels, one after the other.
+  uint32_t* Pixels() const { return Pixels_; }
+  // Keeps the pixels mapped, even past the image's end, for as long as it is held.
+  std::shared_ptr<const void> Keeper() const { return Mapping_; }
+  int Pitch() const { return Width_ * int(sizeof(uint32_t)); }
+  // Sends Areas (window pixels) to the window.
+  void Show(const std::vector<TRect>& Areas);
+
+ private:
+  struct TX11;
+  TXShmImage(std::unique_ptr<TX11> X, std::shared_ptr<void> Mapping);
+
+  std::unique_ptr<TX11> X_;
+  std::shared_ptr<void> Mapping_;
+  uint32_t* Pixels_ = nullptr;
+  int Width_ = 0;
+  int Height_ = 0;
+};
+
+}  // namespace platform
