@@ -79,27 +79,36 @@ bool TSdlScreen::PresentToSharedImage(TBitmap& Frame, const std::vector<TRect>& 
   int W = 0;
   int H = 0;
   SDL_GetWindowSizeInPixels(Window_, &W, &H);
-  if (!SharedTried_ || (Shared_ && (Shared_->Width() != W || Shared_->Height() != H))) {
+  if (!SharedTried_ || (Shared_ && (W != SharedForW_ || H != SharedForH_))) {
     SharedTried_ = true;
+    SharedForW_ = W;
+    SharedForH_ = H;
     Shared_.reset();
-    Shared_ = TXShmImage::Open(Window_);
+    Shared_ = TXShmImage::Open(Window_, Scale_);
+    // A server that cannot enlarge the frame gets every pixel of the window from us.
+    if (!Shared_ && Scale_ > 1) Shared_ = TXShmImage::Open(Window_, 1);
     Whole_ = true;
   }
-  // A screen not a multiple of the scale keeps a strip of less than S pixels unused.
-  if (!Shared_ || Shared_->Width() / Scale_ != Frame.Width() ||
-      Shared_->Height() / Scale_ != Frame.Height()) {
+  if (!Shared_) return false;
+  const int CopyScale = Scale_ / Shared_->Scale();
+  if (Shared_->Width() / CopyScale != Frame.Width() ||
+      Shared_->Height() / CopyScale != Frame.Height()) {
     return false;
   }
-  // Unscaled, the frame is drawn where the server reads it. It leaves that memory when it
-  // is resized or copied and written; it is then moved back, and sent whole.
-  if (Scale_ == 1 && std::as_const(Frame).Pixels() != Shared_->Pixels()) {
+  // An image of the frame's size holds the frame itself: it is drawn where the server
+  // reads it. It leaves that memory when it is resized, or copied and then written; it is
+  // then moved back and sent whole.
+  if (CopyScale == 1 && std::as_const(Frame).Pixels() != Shared_->Pixels()) {
     Frame.MovePixelsTo(Shared_->Pixels(), Shared_->Keeper());
     Whole_ = true;
   }
   std::vector<TRect> Shown = AreasToSend(Frame, Changed, Shared_.get());
-  for (TRect& Area : Shown) {
-    if (Scale_ > 1) CopyScaled(Frame, Area, Scale_, Shared_->Pixels(), Shared_->Pitch());
-    Area = TRect{Area.Left * Scale_, Area.Top * Scale_, Area.Right * Scale_, Area.Bottom * Scale_};
+  if (CopyScale > 1) {
+    for (TRect& Area : Shown) {
+      CopyScaled(Frame, Area, CopyScale, Shared_->Pixels(), Shared_->Pitch());
+      Area = TRect{Area.Left * CopyScale, Area.Top * CopyScale, Area.Right * CopyScale,
+                   Area.Bottom * CopyScale};
+    }
   }
   if (!Shown.empty()) Shared_->Show(Shown);
   return true;

@@ -29,8 +29,8 @@ class TSdlScreen : public IScreen {
   // A borderless window over the whole desktop, or a plain one of Width x Height in the
   // middle of the screen.
   bool Open(const std::string& Caption, int Width, int Height, bool FullScreen = true);
-  // Shows Frame, where it differs from the last frame shown only inside Changed. Unscaled
-  // on X11, the frame's pixels move into the shared memory the server shows them from.
+  // Shows Frame, where it differs from the last frame shown only inside Changed. On X11
+  // the frame's pixels move into the shared memory the server shows them from.
   void Present(TBitmap& Frame, const std::vector<TRect>& Changed) override;
   // The window lost what it showed (exposed, resized): the next Present sends everything.
   void ShowWholeNext() { Whole_ = true; }
@@ -51,6 +51,8 @@ class TSdlScreen : public IScreen {
   int Scale_ = 1;
   std::unique_ptr<TXShmImage> Shared_;  // X11: our own image in shared memory
   bool SharedTried_ = false;
+  int SharedForW_ = 0;  // the window's size when it was made
+  int SharedForH_ = 0;
   SDL_Renderer* Renderer_ = nullptr;
   SDL_Texture* Texture_ = nullptr;
   int TextureW_ = 0;

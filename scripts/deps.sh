@@ -10,7 +10,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-apps imagemagick
   desktop-file-utils appstream
-  libx11-dev libxext-dev libxtst-dev libxfixes-dev zlib1g-dev libpixman-1-dev clang
+  libx11-dev libxext-dev libxrender-dev libxtst-dev libxfixes-dev zlib1g-dev libpixman-1-dev clang
   emscripten libstb-dev chromium chromium-driver python3-selenium
 )
 missing=()
