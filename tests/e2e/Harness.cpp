@@ -278,10 +278,11 @@ void Session::StartServer() {
   if (pipe2(Pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   const std::string Screen = std::to_string(Options_.Width) + "x" +
                              std::to_string(Options_.Height) + "x" + std::to_string(Options_.Depth);
-  Server_ = std::make_unique<Child>(
-      std::vector<std::string>{WV_E2E_XVFB, "-displayfd", "3", "-screen", "0", Screen,
-                               "-nolisten", "tcp", "-noreset"},
-      std::vector<std::string>{}, "/", TempDir_ + "/xvfb.log", Pipe[1]);
+  std::vector<std::string> Command{WV_E2E_XVFB, "-displayfd", "3", "-screen", "0", Screen,
+                                   "-nolisten", "tcp", "-noreset"};
+  if (!Options_.Without.empty()) Command.insert(Command.end(), {"-extension", Options_.Without});
+  Server_ = std::make_unique<Child>(Command, std::vector<std::string>{}, "/",
+                                    TempDir_ + "/xvfb.log", Pipe[1]);
   close(Pipe[1]);
   std::string Number;
   const auto Deadline = Clock::now() + Ms(15000);

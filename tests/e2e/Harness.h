@@ -76,6 +76,7 @@ struct SessionOptions {
   bool Server = true;      // false: no X server; the game gets DISPLAY from Env or none
   std::string WorkDir = {};  // the game's working directory; empty: beside the game
   std::vector<std::string> Env = {};  // NAME=value, over the ones the session sets
+  std::string Without = {};  // an extension the X server leaves out (MIT-SHM, RENDER)
 };
 
 // A folder of a test's own, removed with it.

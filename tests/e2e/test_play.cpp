@@ -5,10 +5,9 @@
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -43,10 +42,14 @@ struct Screen {
   int Width;
   int Height;
   int Scale = 1;  // each pixel of the game a Scale x Scale block on this screen
+  const char* Without = "";  // an extension the X server leaves out
 };
 
 std::string SizeName(const Screen& S) {
-  return std::to_string(S.Width) + "x" + std::to_string(S.Height);
+  std::string Name = std::to_string(S.Width) + "x" + std::to_string(S.Height);
+  if (*S.Without != '\0') Name += std::string("_without_") + S.Without;
+  std::replace(Name.begin(), Name.end(), '-', '_');
+  return Name;
 }
 
 void PrintTo(const Screen& S, std::ostream* Out) { *Out << SizeName(S); }
@@ -56,6 +59,7 @@ class Play : public ::testing::TestWithParam<Screen> {
   void Launch(const std::string& AudioDriver = "disk", const std::string& WorkDir = "") {
     SessionOptions Options{GetParam().Width, GetParam().Height, AudioDriver, GetParam().Scale};
     Options.WorkDir = WorkDir;
+    Options.Without = GetParam().Without;
     LaunchOn(Options);
   }
   void LaunchOn(const SessionOptions& Options) {
@@ -639,7 +643,11 @@ TEST_P(LargeScreen, MenuAndPlayfieldAreTheLogicalFrameScaledUp) {
   Check(Last, ReferenceField, StillInField, "playfield");
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, LargeScreen, ::testing::Values(Screen{3840, 2160, 2}),
+// The server enlarges the frame itself; one without RENDER, or without shared memory (as
+// over a network), gets every pixel of the screen from the game instead.
+INSTANTIATE_TEST_SUITE_P(Screens, LargeScreen,
+                         ::testing::Values(Screen{3840, 2160, 2}, Screen{3840, 2160, 2, "RENDER"},
+                                           Screen{3840, 2160, 2, "MIT-SHM"}),
                          [](const ::testing::TestParamInfo<Screen>& Info) {
                            return SizeName(Info.param);
                          });
