@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
-#include <unordered_set>
 
 namespace platform {
 
@@ -23,6 +22,17 @@ std::vector<uint64_t> HashesOf(const std::vector<TCanvasOp>& Ops) {
   Hashes.reserve(Ops.size());
   for (const TCanvasOp& Op : Ops) Hashes.push_back(Op.Hash());
   return Hashes;
+}
+
+// A frame holds a few dozen calls: a sorted copy is searched faster than a hash set is
+// built, and costs one allocation instead of one per call.
+std::vector<uint64_t> Sorted(std::vector<uint64_t> Hashes) {
+  std::sort(Hashes.begin(), Hashes.end());
+  return Hashes;
+}
+
+bool Holds(const std::vector<uint64_t>& SortedHashes, uint64_t Hash) {
+  return std::binary_search(SortedHashes.begin(), SortedHashes.end(), Hash);
 }
 
 }  // namespace
@@ -52,8 +62,8 @@ std::vector<TRect> ChangedAreas(const std::vector<TCanvasOp>& Old,
                                 const std::vector<TCanvasOp>& New) {
   const std::vector<uint64_t> OldHashes = HashesOf(Old);
   const std::vector<uint64_t> NewHashes = HashesOf(New);
-  const std::unordered_set<uint64_t> InOld(OldHashes.begin(), OldHashes.end());
-  const std::unordered_set<uint64_t> InNew(NewHashes.begin(), NewHashes.end());
+  const std::vector<uint64_t> InOld = Sorted(OldHashes);
+  const std::vector<uint64_t> InNew = Sorted(NewHashes);
   std::vector<TRect> Areas;
   size_t I = 0;
   size_t J = 0;
@@ -61,7 +71,7 @@ std::vector<TRect> ChangedAreas(const std::vector<TCanvasOp>& Old,
     if (OldHashes[I] == NewHashes[J] && Old[I].SameAs(New[J])) {
       ++I;
       ++J;
-    } else if (InNew.count(OldHashes[I]) == 0 || InOld.count(NewHashes[J]) != 0) {
+    } else if (!Holds(InNew, OldHashes[I]) || Holds(InOld, NewHashes[J])) {
       // Gone, or both calls met again further on (an order changed): the old one is
       // redrawn, wherever the other lands.
       Areas.push_back(Old[I++].Bounds);

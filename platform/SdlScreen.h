@@ -1,8 +1,9 @@
-// The window and the way the composed frame reaches it: copied into the window's own
-// surface (shared memory on X11, no GPU needed), or, where the window has no such
-// surface, uploaded into a streaming texture of a renderer. Only the parts of the frame
-// that changed are copied and sent, unless the window needs all of it again. On a screen
-// of at least twice 1920 x 1080 each pixel of the frame is shown as an S x S block
+// The window and the way the composed frame reaches it. On X11 the frame is drawn in
+// memory shared with the server and only the changed parts are sent (platform/XShmImage.h).
+// Elsewhere, or where the server shares no memory with us, it is copied into SDL's window
+// surface, or, where the window has no such surface, uploaded into a streaming texture of a
+// renderer; again only the parts that changed, unless the window needs all of it again. On
+// a screen of at least twice 1920 x 1080 each pixel of the frame is shown as an S x S block
 // (platform/Scale.h); the frame, and every position the program sees, is logical.
 #pragma once
 #include <string>
