@@ -98,7 +98,9 @@ class TScene {
   const std::vector<TRect>& Painted() const {
     return wv::SpriteEngine->Canvas->Recorder().Painted();
   }
-  TBitmap& Frame() const { return wv::DuckForm->Frame(); }
+  const TBitmap& Frame() const { return wv::DuckForm->Frame(); }
+  // The frame as a screen takes it, free to move its pixels.
+  TBitmap& FrameToShow() const { return wv::DuckForm->Frame(); }
 
  private:
   void BuildBusyField() {
@@ -569,8 +571,8 @@ void BM_Present(benchmark::State& State, bool Whole) {
     if (!Screen.Open("bench", W, H, false)) {
       State.SkipWithError(SDL_GetError());
     } else {
-      Screen.Present(Scene.Frame(), {});  // the first frame goes whole
-      for (auto _ : State) Screen.Present(Scene.Frame(), Changed);
+      Screen.Present(Scene.FrameToShow(), {});  // the first frame goes whole
+      for (auto _ : State) Screen.Present(Scene.FrameToShow(), Changed);
     }
   }
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
