@@ -178,7 +178,7 @@ class TBitmap {
   // The pixels: memory of the bitmap's own, or memory lent to it.
   class TPixelStore {
    public:
-    explicit TPixelStore(size_t Count);  // black, alpha 0
+    explicit TPixelStore(size_t Count);     // black, alpha 0
     TPixelStore(const TPixelStore& Other);  // a copy in memory of its own
     TPixelStore(TPixel* Lent, size_t Count, std::shared_ptr<const void> Keeper);
     TPixelStore& operator=(const TPixelStore&) = delete;

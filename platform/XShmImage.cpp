@@ -26,11 +26,10 @@ struct TXShmImage::TX11 {
   Picture Window = 0;
 
   bool ScaleOnServer(const XWindowAttributes& Attributes, int S);
+  void FreeScaling();
 
   ~TX11() {
-    if (Window != 0) XRenderFreePicture(Connection, Window);
-    if (Source != 0) XRenderFreePicture(Connection, Source);
-    if (Shared != 0) XFreePixmap(Connection, Shared);
+    FreeScaling();
     if (Attached) XShmDetach(Connection, &Segment);
     if (Image != nullptr) {
       Image->data = nullptr;  // the segment's, not Xlib's to free
@@ -88,9 +87,9 @@ bool TXShmImage::TX11::ScaleOnServer(const XWindowAttributes& Attributes, int S)
   XRenderPictFormat* Format = XRenderFindStandardFormat(Connection, PictStandardRGB24);
   XRenderPictFormat* WindowFormat = XRenderFindVisualFormat(Connection, Attributes.visual);
   if (Format == nullptr || WindowFormat == nullptr) return false;
-  return Accepted(Connection, [&] {
-    Shared = XShmCreatePixmap(Connection, Target, Segment.shmaddr, &Segment,
-                                unsigned(Image->width), unsigned(Image->height), 24);
+  const bool Made = Accepted(Connection, [&] {
+    Shared = XShmCreatePixmap(Connection, Target, Segment.shmaddr, &Segment, unsigned(Image->width),
+                              unsigned(Image->height), 24);
     Source = XRenderCreatePicture(Connection, Shared, Format, 0, nullptr);
     Window = XRenderCreatePicture(Connection, Target, WindowFormat, 0, nullptr);
     const XFixed One = XDoubleToFixed(1);
@@ -100,6 +99,22 @@ bool TXShmImage::TX11::ScaleOnServer(const XWindowAttributes& Attributes, int S)
     XRenderSetPictureFilter(Connection, Source, FilterNearest, nullptr, 0);
     return Shared != 0 && Source != 0 && Window != 0;
   });
+  if (!Made) {
+    // Some of them may not exist on the server: freeing those is an error to ignore too.
+    Accepted(Connection, [this] {
+      FreeScaling();
+      return true;
+    });
+  }
+  return Made;
+}
+
+void TXShmImage::TX11::FreeScaling() {
+  if (Window != 0) XRenderFreePicture(Connection, Window);
+  if (Source != 0) XRenderFreePicture(Connection, Source);
+  if (Shared != 0) XFreePixmap(Connection, Shared);
+  Window = Source = 0;
+  Shared = 0;
 }
 
 std::unique_ptr<TXShmImage> TXShmImage::Open(SDL_Window* Window, int Scale) {
@@ -114,13 +129,12 @@ std::unique_ptr<TXShmImage> TXShmImage::Open(SDL_Window* Window, int Scale) {
   X->Target = Info.info.x11.window;
   XWindowAttributes Attributes;
   if (!XShmQueryExtension(X->Connection) ||
-      XGetWindowAttributes(X->Connection, X->Target, &Attributes) == 0 ||
-      !IsXrgb8888(Attributes)) {
+      XGetWindowAttributes(X->Connection, X->Target, &Attributes) == 0 || !IsXrgb8888(Attributes)) {
     return nullptr;
   }
   // A window not a multiple of the scale keeps a strip of less than S pixels unused.
-  X->Image = XShmCreateImage(X->Connection, Attributes.visual, unsigned(Attributes.depth),
-                             ZPixmap, nullptr, &X->Segment, unsigned(Attributes.width / Scale),
+  X->Image = XShmCreateImage(X->Connection, Attributes.visual, unsigned(Attributes.depth), ZPixmap,
+                             nullptr, &X->Segment, unsigned(Attributes.width / Scale),
                              unsigned(Attributes.height / Scale));
   if (X->Image == nullptr) return nullptr;
   const XImage& Image = *X->Image;
@@ -129,8 +143,8 @@ std::unique_ptr<TXShmImage> TXShmImage::Open(SDL_Window* Window, int Scale) {
     return nullptr;
   }
   // Readable and writable by our own user only: the server checks the client's user.
-  X->Segment.shmid = shmget(IPC_PRIVATE, size_t(Image.bytes_per_line) * size_t(Image.height),
-                            IPC_CREAT | 0600);
+  X->Segment.shmid =
+      shmget(IPC_PRIVATE, size_t(Image.bytes_per_line) * size_t(Image.height), IPC_CREAT | 0600);
   if (X->Segment.shmid < 0) return nullptr;
   void* const Address = shmat(X->Segment.shmid, nullptr, 0);
   if (reinterpret_cast<intptr_t>(Address) == -1) {  // shmat's failure
@@ -164,11 +178,11 @@ void TXShmImage::Show(const std::vector<TRect>& Areas) {
   const int S = Scale_;
   for (const TRect& A : Areas) {
     if (S == 1) {
-      XShmPutImage(X_->Connection, X_->Target, X_->Context, X_->Image, A.Left, A.Top, A.Left,
-                   A.Top, unsigned(A.Width()), unsigned(A.Height()), False);
+      XShmPutImage(X_->Connection, X_->Target, X_->Context, X_->Image, A.Left, A.Top, A.Left, A.Top,
+                   unsigned(A.Width()), unsigned(A.Height()), False);
     } else {
-      XRenderComposite(X_->Connection, PictOpSrc, X_->Source, 0, X_->Window, A.Left * S,
-                       A.Top * S, 0, 0, A.Left * S, A.Top * S, unsigned(A.Width() * S),
+      XRenderComposite(X_->Connection, PictOpSrc, X_->Source, 0, X_->Window, A.Left * S, A.Top * S,
+                       0, 0, A.Left * S, A.Top * S, unsigned(A.Width() * S),
                        unsigned(A.Height() * S));
     }
   }
