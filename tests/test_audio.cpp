@@ -50,12 +50,6 @@ class TAudioTest : public testing::Test {
     audio::SelectOutput(audio::TOutputKind::Sdl);
     fs::remove_all(Dir_);
   }
-  // Ends a death test's child, which runs no TearDown, without leaving its folder behind.
-  [[noreturn]] void ExitChild(bool Passed) {
-    std::error_code Ignored;
-    fs::remove_all(Dir_, Ignored);
-    std::_Exit(Passed ? 0 : 1);
-  }
 
   std::string WriteFile(const std::string& Name, const void* Data, size_t Size) {
     const fs::path Path = Dir_ / Name;
@@ -293,7 +287,8 @@ TEST_F(TAudioTest, ForgedId3v2SizeAllocatesNothingLargeDeathTest) {
         const int Error = BASS_ErrorGetCode();
         const size_t GrownKiB = PeakVirtualKiB() - Before;
         std::fprintf(stderr, "stream %u error %d grown %zu KiB\n", Stream, Error, GrownKiB);
-        ExitChild(Stream == 0 && Error == BASS_ERROR_FILEFORM && GrownKiB < 32 * 1024);
+        wvtest::ExitChildRemoving(
+            Dir_, Stream == 0 && Error == BASS_ERROR_FILEFORM && GrownKiB < 32 * 1024);
       },
       testing::ExitedWithCode(0), "");
 }

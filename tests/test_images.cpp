@@ -44,11 +44,6 @@ class ImageFilesTest : public ::testing::Test {
     std::error_code Ec;
     fs::remove_all(Dir_, Ec);
   }
-  // Ends a death test's child, which runs no TearDown, without leaving its folder behind.
-  [[noreturn]] void ExitChild(bool Passed) {
-    TearDown();
-    std::_Exit(Passed ? 0 : 1);
-  }
   std::string Write(const std::string& Name, const Bytes& Data) {
     std::string Path = (Dir_ / Name).string();
     std::ofstream(Path, std::ios::binary)
@@ -526,7 +521,7 @@ TEST_F(ImageFilesTest, BrokenRleStreamIsRefusedBeforeThePictureIsAllocatedDeathT
         }
         const size_t GrownKiB = PeakVirtualKiB() - Before;
         std::fprintf(stderr, "refused %d grown %zu KiB\n", Refused, GrownKiB);
-        ExitChild(Refused && GrownKiB < 32 * 1024);
+        wvtest::ExitChildRemoving(Dir(), Refused && GrownKiB < 32 * 1024);
       },
       testing::ExitedWithCode(0), "");
 }
