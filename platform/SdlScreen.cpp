@@ -12,8 +12,13 @@ namespace platform {
 namespace {
 
 // R in window pixels, each logical pixel being S of them.
+TRect Scaled(const TRect& R, int S) {
+  return TRect{R.Left * S, R.Top * S, R.Right * S, R.Bottom * S};
+}
+
 SDL_Rect ToSdl(const TRect& R, int S = 1) {
-  return SDL_Rect{R.Left * S, R.Top * S, R.Width() * S, R.Height() * S};
+  const TRect W = Scaled(R, S);
+  return SDL_Rect{W.Left, W.Top, W.Width(), W.Height()};
 }
 
 }  // namespace
@@ -106,8 +111,7 @@ bool TSdlScreen::PresentToSharedImage(TBitmap& Frame, const std::vector<TRect>& 
   if (CopyScale > 1) {
     for (TRect& Area : Shown) {
       CopyScaled(Frame, Area, CopyScale, Shared_->Pixels(), Shared_->Pitch());
-      Area = TRect{Area.Left * CopyScale, Area.Top * CopyScale, Area.Right * CopyScale,
-                   Area.Bottom * CopyScale};
+      Area = Scaled(Area, CopyScale);
     }
   }
   if (!Shown.empty()) Shared_->Show(Shown);
