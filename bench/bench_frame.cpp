@@ -523,8 +523,8 @@ void BM_Ours(benchmark::State& State, TSceneKind Kind, bool Outlines, bool Cold)
     for (const TRect& R : Scene.Painted()) Drawn += int64_t(R.Width()) * R.Height();
     benchmark::DoNotOptimize(Scene.Frame().Pixels());
   }
-  State.counters["drawn"] = double(Drawn) / double(State.iterations()) /
-                            double(State.range(0) * State.range(1));
+  State.counters["drawn"] =
+      double(Drawn) / double(State.iterations()) / double(State.range(0) * State.range(1));
   State.SetLabel(platform::blit::PathName(platform::blit::ActivePath()));
 }
 
@@ -598,14 +598,15 @@ void BM_Tick(benchmark::State& State) {
   State.counters["sprites"] = wv::SpriteEngine->Count();
 }
 
-void BM_Mixer16Streams(benchmark::State& State) {
+// Count streams of the game's sounds in turn, looping; one is the menu's tune alone.
+void BM_Mixer(benchmark::State& State, int Count) {
   TScene Scene(640, 480, skMenu);  // opens the engine's (manual) audio output
   std::vector<std::unique_ptr<wv::TBASSStream>> Streams;
   const char* Files[] = {"MEDIA\\SND\\intro.mp3", "MEDIA\\SND\\CanardVole.mp3",
                          "MEDIA\\SND\\chienMarche.mp3", "MEDIA\\SND\\tir.mp3"};
   // Mixing alone is timed: a tune decoded while it plays is decoded whole first.
   for (const char* File : Files) platform::audio::DecodedSeconds(File);
-  for (int I = 0; I < 16; ++I) {
+  for (int I = 0; I < Count; ++I) {
     Streams.push_back(std::make_unique<wv::TBASSStream>(Files[I % 4], true));
     Streams.back()->Play();
   }
@@ -618,9 +619,11 @@ void Register() {
     benchmark::RegisterBenchmark("floor/fill", BM_Fill)->Args({S.W, S.H});
     benchmark::RegisterBenchmark("ours/menu", BM_Ours, skMenu, false, false)->Args({S.W, S.H});
     benchmark::RegisterBenchmark("ours/menu_cold", BM_Ours, skMenu, false, true)->Args({S.W, S.H});
-    benchmark::RegisterBenchmark("ours/menu_outlines", BM_Ours, skMenu, true, false)->Args({S.W, S.H});
+    benchmark::RegisterBenchmark("ours/menu_outlines", BM_Ours, skMenu, true, false)
+        ->Args({S.W, S.H});
     benchmark::RegisterBenchmark("ours/field", BM_Ours, skField, false, false)->Args({S.W, S.H});
-    benchmark::RegisterBenchmark("ours/field_outlines", BM_Ours, skField, true, false)->Args({S.W, S.H});
+    benchmark::RegisterBenchmark("ours/field_outlines", BM_Ours, skField, true, false)
+        ->Args({S.W, S.H});
     benchmark::RegisterBenchmark("ours/menu_whole", BM_OursWhole, skMenu)->Args({S.W, S.H});
     benchmark::RegisterBenchmark("ours/field_whole", BM_OursWhole, skField)->Args({S.W, S.H});
     benchmark::RegisterBenchmark("sdl/menu", BM_Peer<TSdlComposer>, skMenu)->Args({S.W, S.H});
@@ -633,8 +636,8 @@ void Register() {
   }
   benchmark::RegisterBenchmark("tick/field", BM_Tick);
   benchmark::RegisterBenchmark("click/explosion_and_sound", BM_Click);
-  benchmark::RegisterBenchmark("mixer/16_streams_1s", BM_Mixer16Streams)
-      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("mixer/menu_tune_1s", BM_Mixer, 1)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("mixer/16_streams_1s", BM_Mixer, 16)->Unit(benchmark::kMillisecond);
 }
 
 // Keeps the real time of every benchmark (the median when repeated), in nanoseconds.
@@ -697,8 +700,10 @@ void PrintSummary(const std::map<std::string, double>& T) {
     const double BestPeer = std::min(Get("sdl/field" + Args), Get("pixman/field" + Args));
     Lines.push_back({"frame_" + Size + "_vs_memcpy", Get("ours/field" + Args) / Memcpy});
     Lines.push_back({"frame_" + Size + "_vs_best_peer", Get("ours/field" + Args) / BestPeer});
-    Lines.push_back({"whole_frame_" + Size + "_vs_memcpy", Get("ours/field_whole" + Args) / Memcpy});
-    Lines.push_back({"whole_frame_" + Size + "_vs_best_peer", Get("ours/field_whole" + Args) / BestPeer});
+    Lines.push_back(
+        {"whole_frame_" + Size + "_vs_memcpy", Get("ours/field_whole" + Args) / Memcpy});
+    Lines.push_back(
+        {"whole_frame_" + Size + "_vs_best_peer", Get("ours/field_whole" + Args) / BestPeer});
     Lines.push_back({"present_whole_" + Size + "_vs_memcpy", Get("present/whole" + Args) / Memcpy});
     Lines.push_back(
         {"present_changed_" + Size + "_vs_memcpy", Get("present/changed" + Args) / Memcpy});

@@ -12,8 +12,7 @@ namespace platform::audio {
 // window's kWindow frames, so every value averaged for the frame that leaves the delay
 // line with that peak (frames k to k + kLookAheadFrames) is at most that gain.
 
-TLimiter::TLimiter()
-    : Release_(1.0f - std::exp(-1.0f / (kReleaseSeconds * float(kSampleRate)))) {
+TLimiter::TLimiter() : Release_(1.0f - std::exp(-1.0f / (kReleaseSeconds * float(kSampleRate)))) {
   Reset();
 }
 
@@ -39,8 +38,7 @@ float TLimiter::HoldMinimum(float Envelope) {
     MinHead_ = (MinHead_ + 1) % kWindow;
     --MinCount_;
   }
-  while (MinCount_ > 0 && MinValues_[(MinHead_ + MinCount_ - 1) % kWindow] >= Envelope)
-    --MinCount_;
+  while (MinCount_ > 0 && MinValues_[(MinHead_ + MinCount_ - 1) % kWindow] >= Envelope) --MinCount_;
   const size_t Tail = (MinHead_ + MinCount_) % kWindow;
   MinValues_[Tail] = Envelope;
   MinFrames_[Tail] = Frame_;
@@ -48,7 +46,41 @@ float TLimiter::HoldMinimum(float Envelope) {
   return MinValues_[MinHead_];
 }
 
+bool TLimiter::AtRest() const {
+  return Envelope_ == 1.0f && Gain_ == 1.0f && (MinCount_ == 0 || MinValues_[MinHead_] == 1.0f) &&
+         std::all_of(Held_.begin(), Held_.end(), [](float Held) { return Held == 1.0f; });
+}
+
+void TLimiter::Shift(const float* Frame, int16_t* Out) {
+  float* Delayed = &Delay_[2 * DelayAt_];
+  for (size_t C = 0; C < 2; ++C) {
+    const float Sample = std::clamp(Delayed[C] * Gain_, -kCeiling, kCeiling);
+    Out[C] = static_cast<int16_t>(std::lrint(Sample * 32767.0f));
+  }
+  Delayed[0] = Frame[0];
+  Delayed[1] = Frame[1];
+  DelayAt_ = (DelayAt_ + 1) % kLookAheadFrames;
+}
+
+// At rest, a buffer under the ceiling leaves every gain at 1: each frame would find the
+// envelope at 1, push a 1 that empties the queue of minima, and add a 1 that replaces a 1
+// in the average. Only the delay line moves; the queue ends holding the last frame's 1.
+void TLimiter::PassAtRest(const float* In, int16_t* Out, size_t Frames) {
+  for (size_t F = 0; F < Frames; ++F) Shift(In + 2 * F, Out + 2 * F);
+  Frame_ += Frames;
+  MinCount_ = 1;
+  MinValues_[MinHead_] = 1.0f;
+  MinFrames_[MinHead_] = Frame_ - 1;
+  HeldAt_ = (HeldAt_ + Frames) % kWindow;
+}
+
 void TLimiter::Process(const float* In, int16_t* Out, size_t Frames) {
+  const bool Quiet =
+      std::all_of(In, In + 2 * Frames, [](float S) { return std::fabs(S) <= kCeiling; });
+  if (Frames > 0 && Quiet && AtRest()) {
+    PassAtRest(In, Out, Frames);
+    return;
+  }
   for (size_t F = 0; F < Frames; ++F, ++Frame_) {
     const float Left = In[2 * F], Right = In[2 * F + 1];
     const float Peak = std::max(std::fabs(Left), std::fabs(Right));
@@ -63,15 +95,7 @@ void TLimiter::Process(const float* In, int16_t* Out, size_t Frames) {
     // The sum of kWindow ones is exact; rounding must not leave a gain of 0.9999999.
     Gain_ = std::min(1.0f, float(HeldSum_ / double(kWindow)));
     MinGain_ = std::min(MinGain_, Gain_);
-
-    float* Delayed = &Delay_[2 * DelayAt_];
-    for (size_t C = 0; C < 2; ++C) {
-      const float Sample = std::clamp(Delayed[C] * Gain_, -kCeiling, kCeiling);
-      Out[2 * F + C] = static_cast<int16_t>(std::lrint(Sample * 32767.0f));
-    }
-    Delayed[0] = Left;
-    Delayed[1] = Right;
-    DelayAt_ = (DelayAt_ + 1) % kLookAheadFrames;
+    Shift(In + 2 * F, Out + 2 * F);
   }
 }
 

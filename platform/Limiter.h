@@ -32,6 +32,11 @@ class TLimiter {
  private:
   static constexpr size_t kWindow = kLookAheadFrames + 1;
   float HoldMinimum(float Envelope);
+  // Every gain is 1 and stays 1 while the input stays under the ceiling.
+  bool AtRest() const;
+  // Writes the frame leaving the delay line at the current gain and takes Frame in.
+  void Shift(const float* Frame, int16_t* Out);
+  void PassAtRest(const float* In, int16_t* Out, size_t Frames);
 
   float Release_;
   float Envelope_ = 1.0f;

@@ -24,9 +24,9 @@ namespace platform {
 namespace {
 
 using wvtest::EncodeMp3;
-using wvtest::Tone;
 using wvtest::PeakVirtualKiB;
 using wvtest::TEncoding;
+using wvtest::Tone;
 
 namespace fs = std::filesystem;
 using audio::RenderManual;
@@ -103,8 +103,8 @@ class TAudioTest : public testing::Test {
     for (size_t I = 0; I < 2 * Frames; ++I) {
       const float Expected = float(Sound[2 * From + I]) * Gain;
       if (std::fabs(float(Heard[2 * At + I]) - Expected) > 1.0f)
-        return ::testing::AssertionFailure() << "sample " << I << ": heard " << Heard[2 * At + I]
-                                             << ", expected " << Expected;
+        return ::testing::AssertionFailure()
+               << "sample " << I << ": heard " << Heard[2 * At + I] << ", expected " << Expected;
     }
     return ::testing::AssertionSuccess();
   }
@@ -324,6 +324,39 @@ TEST_F(TAudioTest, LoudStreamsAreLimitedUnderFullScale) {
   BASS_StreamFree(B);
 }
 
+// A limiter at rest passes quiet buffers straight through its delay line; whether a
+// buffer is handled that way or frame by frame must not change a single sample, before,
+// during or after a loud burst.
+TEST(LimiterTest, QuietBuffersAtRestGiveTheSameSamplesAsOneLongBuffer) {
+  std::vector<float> Signal;
+  auto AddSine = [&Signal](size_t Frames, float Amplitude) {
+    for (size_t F = 0; F < Frames; ++F) {
+      const float S = Amplitude * std::sin(float(Signal.size()) * 0.031f);
+      Signal.insert(Signal.end(), {S, -S});
+    }
+  };
+  AddSine(3000, 0.5f);
+  AddSine(2000, 1.6f);
+  AddSine(30000, 0.7f);
+  AddSine(1500, 2.5f);
+  AddSine(20000, 0.3f);
+  const size_t Frames = Signal.size() / 2;
+
+  audio::TLimiter Whole;  // one buffer with peaks over the ceiling: never at rest
+  std::vector<int16_t> Expected(Signal.size());
+  Whole.Process(Signal.data(), Expected.data(), Frames);
+
+  audio::TLimiter Device;
+  std::vector<int16_t> Played(Signal.size());
+  for (size_t At = 0; At < Frames; At += 512) {
+    const size_t Count = std::min<size_t>(512, Frames - At);
+    Device.Process(Signal.data() + 2 * At, Played.data() + 2 * At, Count);
+  }
+  EXPECT_EQ(Played, Expected);
+  EXPECT_EQ(Device.Gain(), 1.0f);
+  EXPECT_EQ(Device.TakeMinGain(), Whole.TakeMinGain());
+}
+
 TEST_F(TAudioTest, MasterVolumeScalesTheMix) {
   const std::string Path = HalfSecondTone();
   const HSTREAM Stream = BASS_StreamCreateFile(false, Path.c_str(), 0, 0, 0);
@@ -438,7 +471,8 @@ TEST_F(TAudioTest, FailuresAreRememberedUntilTheFileChanges) {
   const std::vector<uint8_t> Piece =
       EncodeMp3(Tone(1.0, 8000, 1, 0.5), {.Rate = 8000, .Channels = 1, .GaplessTag = false});
   std::vector<uint8_t> TooLong;
-  while (TooLong.size() < Piece.size() * 11 * 60) TooLong.insert(TooLong.end(), Piece.begin(), Piece.end());
+  while (TooLong.size() < Piece.size() * 11 * 60)
+    TooLong.insert(TooLong.end(), Piece.begin(), Piece.end());
   const std::vector<TBadFile> Cases = {
       {"wave.mp3", WavHeaderAndSilence(), BASS_ERROR_FILEFORM},
       {"random.mp3", RandomBytes(20000), BASS_ERROR_FILEFORM},
@@ -467,7 +501,8 @@ TEST_F(TAudioTest, FailuresAreRememberedUntilTheFileChanges) {
 // A tune longer than a few seconds is decoded only in part when opened; the rest comes
 // as it plays, and what is heard is the whole file, as a decoding in one go gives it.
 TEST_F(TAudioTest, LongSoundsAreDecodedWhileTheyPlay) {
-  const std::vector<uint8_t> Bytes = EncodeMp3(Tone(12.0, 22050, 1, 0.5, 330), {.Rate = 22050, .Channels = 1});
+  const std::vector<uint8_t> Bytes =
+      EncodeMp3(Tone(12.0, 22050, 1, 0.5, 330), {.Rate = 22050, .Channels = 1});
   const std::string Path = WriteFile("tune.mp3", Bytes.data(), Bytes.size());
   const audio::TLoadResult Whole = audio::DecodeMp3(Bytes.data(), Bytes.size());
   ASSERT_TRUE(Whole.Sound);
@@ -504,7 +539,8 @@ TEST_F(TAudioTest, LongSoundsAreDecodedWhileTheyPlay) {
 // Opened and left alone, a long sound is decoded by the background a few seconds ahead
 // of its start, and no further: nothing plays it.
 TEST_F(TAudioTest, BackgroundDecodingKeepsAFewSecondsAheadOfTheStreams) {
-  const std::vector<uint8_t> Bytes = EncodeMp3(Tone(20.0, 8000, 1, 0.5, 330), {.Rate = 8000, .Channels = 1});
+  const std::vector<uint8_t> Bytes =
+      EncodeMp3(Tone(20.0, 8000, 1, 0.5, 330), {.Rate = 8000, .Channels = 1});
   const std::string Path = WriteFile("ahead.mp3", Bytes.data(), Bytes.size());
   const HSTREAM Stream = BASS_StreamCreateFile(false, Path.c_str(), 0, 0, 0);
   ASSERT_NE(Stream, 0u);
@@ -652,9 +688,9 @@ int FullScaleSamples(const std::vector<int16_t>& Samples) {
 
 // One sound alone never reaches the limiter: it passes without any change of gain.
 TEST_F(TGameMixTest, EverySoundAlonePassesTheLimiterUntouched) {
-  for (const char* Name : {"tir.mp3", "CanardVole.mp3", "CanardTombe.mp3", "CanardSol.mp3",
-                           "chienMarche.mp3", "chienSaute.mp3", "ChienRamasse.mp3",
-                           "ChienCry.mp3", "intro.mp3", "gameover.mp3"}) {
+  for (const char* Name :
+       {"tir.mp3", "CanardVole.mp3", "CanardTombe.mp3", "CanardSol.mp3", "chienMarche.mp3",
+        "chienSaute.mp3", "ChienRamasse.mp3", "ChienCry.mp3", "intro.mp3", "gameover.mp3"}) {
     SCOPED_TRACE(Name);
     const HSTREAM Stream = Start(Name);
     audio::TheMixer().TakeLimiting();
@@ -701,7 +737,8 @@ TEST_F(TGameMixTest, TheBusiestMomentNeverReachesFullScale) {
     if (Limiting.InputPeak > audio::TLimiter::kCeiling) LastPeak = Now;
     Quietest = std::min(Quietest, double(Limiting.MinGain));
     if (LastPeak >= 0 && Now - LastPeak > 0.3) {
-      EXPECT_EQ(Limiting.MinGain, 1.0f) << "still limiting " << Now - LastPeak << " s after the peak";
+      EXPECT_EQ(Limiting.MinGain, 1.0f)
+          << "still limiting " << Now - LastPeak << " s after the peak";
     }
   }
   RecordProperty("limiter_last_peak_s", std::to_string(LastPeak));
