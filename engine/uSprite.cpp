@@ -401,12 +401,17 @@ void TSpriteEngine::Invalidate() {
 void TSpriteEngine::DrawBackground() {
   const TRect Clip = Canvas->ClipRect();
   TRect Visible;
-  if (Background.Empty() || !platform::IntersectRect(Visible, Area, Clip) ||
+  // A background of Area's size is copied as it is: a kept copy would only double the
+  // memory it takes.
+  const bool Unstretched =
+      Background.Width() == Area.Width() && Background.Height() == Area.Height();
+  TBackgroundCache& C = BackgroundCache_;
+  if (Background.Empty() || Unstretched || !platform::IntersectRect(Visible, Area, Clip) ||
       !CacheBackgroundOf(Visible)) {
+    if (C.Valid) C = TBackgroundCache{};
     Canvas->StretchDraw(Area, Background);
     return;
   }
-  TBackgroundCache& C = BackgroundCache_;
   if (!C.Valid || C.Generation != Background.Generation() || C.Area != Area || C.Clip != Clip) {
     // The same source pixel for each destination pixel: the mapping is relative to Area.
     const TRect Shifted{Area.Left - Visible.Left, Area.Top - Visible.Top, Area.Right - Visible.Left,
