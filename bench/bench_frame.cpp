@@ -94,10 +94,12 @@ class TScene {
     Draw();
   }
   void SetOutlines(bool On) { wv::SpriteEngine->ShowBounds = On; }
-  // Where the last Draw drew.
+  // Where the last Draw changed the frame, as a screen is told.
   const std::vector<TRect>& Painted() const {
     return wv::SpriteEngine->Canvas->Recorder().Painted();
   }
+  // What it drew to do so.
+  const std::vector<TRect>& Drawn() const { return wv::SpriteEngine->Canvas->Recorder().Drawn(); }
   const TBitmap& Frame() const { return wv::DuckForm->Frame(); }
   // The frame as a screen takes it, free to move its pixels.
   TBitmap& FrameToShow() const { return wv::DuckForm->Frame(); }
@@ -520,7 +522,7 @@ void BM_Ours(benchmark::State& State, TSceneKind Kind, bool Outlines, bool Cold)
     }
     Scene.Step();
     Scene.Draw();
-    for (const TRect& R : Scene.Painted()) Drawn += int64_t(R.Width()) * R.Height();
+    for (const TRect& R : Scene.Drawn()) Drawn += int64_t(R.Width()) * R.Height();
     benchmark::DoNotOptimize(Scene.Frame().Pixels());
   }
   State.counters["drawn"] =

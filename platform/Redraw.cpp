@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <numeric>
+#include <optional>
+
+#include "platform/MovedPart.h"
 
 namespace platform {
 
@@ -39,16 +43,20 @@ bool Holds(const std::vector<uint64_t>& SortedHashes, uint64_t Hash) {
 
 void MergeRects(std::vector<TRect>& Rects) {
   std::erase_if(Rects, [](const TRect& R) { return R.IsEmpty(); });
+  // A pass merges each rectangle with every later one it touches, growing as it goes;
+  // another pass follows while any grew, as a grown one may touch an earlier one.
   bool Merged = true;
   while (Merged) {
     Merged = false;
-    for (size_t I = 0; I < Rects.size() && !Merged; ++I) {
-      for (size_t J = I + 1; J < Rects.size(); ++J) {
-        if (!Touch(Rects[I], Rects[J])) continue;
+    for (size_t I = 0; I < Rects.size(); ++I) {
+      for (size_t J = I + 1; J < Rects.size();) {
+        if (!Touch(Rects[I], Rects[J])) {
+          ++J;
+          continue;
+        }
         Rects[I] = Union(Rects[I], Rects[J]);
         Rects.erase(Rects.begin() + ptrdiff_t(J));
         Merged = true;
-        break;
       }
     }
   }
@@ -57,32 +65,56 @@ void MergeRects(std::vector<TRect>& Rects) {
 // Each pixel's final value depends only on the calls that touch it, in their order. A
 // pixel outside every unmatched call's bounds is touched by matched calls only, the same
 // ones in the same order in both lists (a match pairs equal calls, and matches never
-// cross), so it keeps its value.
-std::vector<TRect> ChangedAreas(const std::vector<TCanvasOp>& Old,
-                                const std::vector<TCanvasOp>& New) {
+// cross), so it keeps its value. A sprite that only moved is matched with itself where it
+// was: outside the parts MovedPart gives, the two calls do the same to every pixel.
+TChanges Changes(const std::vector<TCanvasOp>& Old, const std::vector<TCanvasOp>& New) {
   const std::vector<uint64_t> OldHashes = HashesOf(Old);
   const std::vector<uint64_t> NewHashes = HashesOf(New);
   const std::vector<uint64_t> InOld = Sorted(OldHashes);
   const std::vector<uint64_t> InNew = Sorted(NewHashes);
-  std::vector<TRect> Areas;
+  TChanges C;
+  auto Changed = [&C](const TRect& Bounds) {
+    C.Areas.push_back(Bounds);
+    C.ToDraw.push_back(Bounds);
+  };
   size_t I = 0;
   size_t J = 0;
   while (I < Old.size() && J < New.size()) {
+    const bool Gone = !Holds(InNew, OldHashes[I]);
+    const bool Fresh = !Holds(InOld, NewHashes[J]);
     if (OldHashes[I] == NewHashes[J] && Old[I].SameAs(New[J])) {
       ++I;
       ++J;
-    } else if (!Holds(InNew, OldHashes[I]) || Holds(InOld, NewHashes[J])) {
+    } else if (Gone && Fresh && SameCallMoved(Old[I], New[J])) {
+      std::optional<std::vector<TRect>> Parts = MovedPart(Old[I], New[J]);
+      if (Parts) {
+        C.Areas.push_back(Old[I].Bounds);
+        C.Areas.push_back(New[J].Bounds);
+        C.ToDraw.insert(C.ToDraw.end(), Parts->begin(), Parts->end());
+      } else {
+        Changed(Old[I].Bounds);
+        Changed(New[J].Bounds);
+      }
+      ++I;
+      ++J;
+    } else if (Gone || !Fresh) {
       // Gone, or both calls met again further on (an order changed): the old one is
       // redrawn, wherever the other lands.
-      Areas.push_back(Old[I++].Bounds);
+      Changed(Old[I++].Bounds);
     } else {
-      Areas.push_back(New[J++].Bounds);  // new
+      Changed(New[J++].Bounds);  // new
     }
   }
-  for (; I < Old.size(); ++I) Areas.push_back(Old[I].Bounds);
-  for (; J < New.size(); ++J) Areas.push_back(New[J].Bounds);
-  MergeRects(Areas);
-  return Areas;
+  for (; I < Old.size(); ++I) Changed(Old[I].Bounds);
+  for (; J < New.size(); ++J) Changed(New[J].Bounds);
+  MergeRects(C.Areas);
+  MergeRects(C.ToDraw);
+  return C;
+}
+
+std::vector<TRect> ChangedAreas(const std::vector<TCanvasOp>& Old,
+                                const std::vector<TCanvasOp>& New) {
+  return Changes(Old, New).Areas;
 }
 
 TFrameRecorder::TFrame TFrameRecorder::Begin() {
@@ -112,6 +144,7 @@ void TFrameRecorder::Leave(bool Draw) {
   }
   Ops_.clear();
   Painted_.clear();
+  Drawn_.clear();
 }
 
 // Each pixel's final value depends only on the calls that touch it, in their order: a
@@ -146,14 +179,19 @@ void TFrameRecorder::Play() {
   const TBitmap& Target = Canvas_.Target();
   const TRect Whole = WholeTarget();
   Painted_.assign(1, Whole);
+  Drawn_.assign(1, Whole);
   if (CanRedrawInPart()) {
-    Painted_ = ChangedAreas(LastOps_, Ops_);
-    int64_t Changed = 0;
-    for (const TRect& R : Painted_) Changed += int64_t(R.Width()) * R.Height();
+    TChanges C = Changes(LastOps_, Ops_);
+    const int64_t Changed = std::accumulate(
+        C.ToDraw.begin(), C.ToDraw.end(), int64_t(0),
+        [](int64_t N, const TRect& R) { return N + int64_t(R.Width()) * R.Height(); });
     // Past half the frame, one pass over everything costs less than many pieces.
-    if (2 * Changed > int64_t(Whole.Width()) * Whole.Height()) Painted_.assign(1, Whole);
+    if (2 * Changed <= int64_t(Whole.Width()) * Whole.Height()) {
+      Painted_ = std::move(C.Areas);
+      Drawn_ = std::move(C.ToDraw);
+    }
   }
-  for (const TRect& Area : Painted_) {
+  for (const TRect& Area : Drawn_) {
     TRect Part;
     for (const TCanvasOp& Op : Ops_) {
       if (IntersectRect(Part, Op.Bounds, Area)) Canvas_.Play(Op, Part);

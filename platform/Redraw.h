@@ -14,6 +14,14 @@ namespace platform {
 std::vector<TRect> ChangedAreas(const std::vector<TCanvasOp>& Old,
                                 const std::vector<TCanvasOp>& New);
 
+// The changed areas, and inside them the parts to draw again to turn the one picture into
+// the other: less than the areas where a sprite only moved (see MovedPart).
+struct TChanges {
+  std::vector<TRect> Areas;
+  std::vector<TRect> ToDraw;
+};
+TChanges Changes(const std::vector<TCanvasOp>& Old, const std::vector<TCanvasOp>& New);
+
 // Replaces overlapping or touching rectangles by their bounding box until none are left.
 void MergeRects(std::vector<TRect>& Rects);
 
@@ -55,9 +63,12 @@ class TFrameRecorder {
   // The calls the last frame recorded: played over any picture in this order, they give
   // the frame it left. Their sources live as long as their owners keep them.
   const std::vector<TCanvasOp>& LastCalls() const { return LastOps_; }
-  // Where the last frame drew: the whole target, some parts, or nothing (also when it
-  // was left unfinished).
+  // Where the last frame may differ from the one before: the whole target, some parts,
+  // or nothing (also when it was left unfinished).
   const std::vector<TRect>& Painted() const { return Painted_; }
+  // What it drew to get there, inside Painted(): where a sprite only moved, the rows
+  // where its picture changed.
+  const std::vector<TRect>& Drawn() const { return Drawn_; }
 
  private:
   // Closes one level; the outermost also stops recording and, when Draw is set, draws.
@@ -73,6 +84,7 @@ class TFrameRecorder {
   std::vector<TCanvasOp> Ops_;
   std::vector<TCanvasOp> LastOps_;  // what the target shows, when LastValid_
   std::vector<TRect> Painted_;
+  std::vector<TRect> Drawn_;
   bool LastValid_ = false;
   uint64_t LastTargetIdentity_ = 0;
   uint64_t LastTargetGeneration_ = 0;  // the target as the last frame left it

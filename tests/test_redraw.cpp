@@ -59,28 +59,44 @@ TEST(CanvasRecording, CallsPlayedInPiecesEqualCallsDone) {
   Keyed.ScanLine(3)[3] = platform::ColorToPixel(platform::clFuchsia);
   using TDraw = void (*)(platform::TCanvas&, const TBitmap&, const TBitmap&);
   const std::vector<std::pair<const char*, TDraw>> Cases = {
-      {"fill", [](auto& C, auto&, auto&) { C.FillRect(TRect{5, 6, 50, 41}); }},
-      {"copy", [](auto& C, auto& S, auto&) { C.CopyRect(TRect{7, 3, 47, 33}, S, TRect{0, 0, 40, 30}); }},
-      {"stretch up", [](auto& C, auto& S, auto&) { C.StretchDraw(TRect{-3, 2, 61, 55}, S); }},
+      {"fill",
+       [](auto& C, auto&, auto&) {
+         C.FillRect(TRect{5, 6, 50, 41});
+       }},
+      {"copy",
+       [](auto& C, auto& S, auto&) {
+         C.CopyRect(TRect{7, 3, 47, 33}, S, TRect{0, 0, 40, 30});
+       }},
+      {"stretch up",
+       [](auto& C, auto& S, auto&) {
+         C.StretchDraw(TRect{-3, 2, 61, 55}, S);
+       }},
       {"stretch past source",
-       [](auto& C, auto& S, auto&) { C.CopyRect(TRect{0, 0, 60, 60}, S, TRect{20, 10, 60, 50}); }},
+       [](auto& C, auto& S, auto&) {
+         C.CopyRect(TRect{0, 0, 60, 60}, S, TRect{20, 10, 60, 50});
+       }},
       {"keyed",
        [](auto& C, auto&, auto& K) {
          C.TransparentBlt(9, 9, 40, 30, K, 0, 0, 40, 30, platform::clFuchsia);
        }},
-      {"blend", [](auto& C, auto& S, auto&) {
+      {"blend",
+       [](auto& C, auto& S, auto&) {
          platform::TBlendFunction F;
          F.SourceConstantAlpha = 180;
          F.AlphaFormat = 1;
          C.AlphaBlend(11, 13, 40, 30, S, 0, 0, 40, 30, F);
        }},
-      {"blend scaled", [](auto& C, auto& S, auto&) {
+      {"blend scaled",
+       [](auto& C, auto& S, auto&) {
          platform::TBlendFunction F;
          F.AlphaFormat = 1;
          C.AlphaBlend(0, 0, 64, 48, S, 0, 0, 40, 30, F);
        }},
       {"text", [](auto& C, auto&, auto&) { C.TextOut(17, 20, "FPS : 66"); }},
-      {"focus", [](auto& C, auto&, auto&) { C.DrawFocusRect(TRect{3, 4, 51, 39}); }},
+      {"focus",
+       [](auto& C, auto&, auto&) {
+         C.DrawFocusRect(TRect{3, 4, 51, 39});
+       }},
   };
   for (const auto& [Name, Draw] : Cases) {
     SCOPED_TRACE(Name);
@@ -100,8 +116,8 @@ TEST(CanvasRecording, CallsPlayedInPiecesEqualCallsDone) {
     EXPECT_TRUE(SamePixels(Recorder, Frame(64, 48))) << "recording drew";
 
     TBitmap Pieces = Frame(64, 48);
-    for (const TRect Quarter : {TRect{0, 0, 29, 21}, TRect{29, 0, 64, 21}, TRect{0, 21, 29, 48},
-                                TRect{29, 21, 64, 48}}) {
+    for (const TRect Quarter :
+         {TRect{0, 0, 29, 21}, TRect{29, 0, 64, 21}, TRect{0, 21, 29, 48}, TRect{29, 21, 64, 48}}) {
       Pieces.Canvas().Play(Ops[0], Quarter);
     }
     EXPECT_TRUE(SamePixels(Pieces, Direct));
@@ -139,16 +155,15 @@ TEST(CanvasRecording, BoundsHoldOnlyWhatKeyedAndBlendedCallsDraw) {
     TPixel Clear;  // a pixel the call leaves out
     void (*Draw)(platform::TCanvas&, const TBitmap&);
   };
-  const TCase Cases[] = {
-      {"keyed", Key,
-       [](platform::TCanvas& C, const TBitmap& S) {
-         C.TransparentBlt(10, 20, 16, 12, S, 16, 0, 16, 12, platform::clFuchsia);
-       }},
-      {"blend", 0, [](platform::TCanvas& C, const TBitmap& S) {
-         platform::TBlendFunction F;
-         F.AlphaFormat = 1;
-         C.AlphaBlend(10, 20, 16, 12, S, 16, 0, 16, 12, F);
-       }}};
+  const TCase Cases[] = {{"keyed", Key,
+                          [](platform::TCanvas& C, const TBitmap& S) {
+                            C.TransparentBlt(10, 20, 16, 12, S, 16, 0, 16, 12, platform::clFuchsia);
+                          }},
+                         {"blend", 0, [](platform::TCanvas& C, const TBitmap& S) {
+                            platform::TBlendFunction F;
+                            F.AlphaFormat = 1;
+                            C.AlphaBlend(10, 20, 16, 12, S, 16, 0, 16, 12, F);
+                          }}};
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Name);
     TBitmap Cells(32, 12, 32);  // two cells of 16 x 12; the second is drawn
@@ -335,10 +350,116 @@ TEST(FrameRecorder, OnlyTheOutermostFinishedFrameDraws) {
 }
 
 // ---------------------------------------------------------------------------
+// Moved sprites
+
+// A picture stretched to Times its height: each row repeated, as in the game's art.
+TBitmap RowsRepeated(const TBitmap& B, int Times) {
+  TBitmap Out(B.Width(), B.Height() * Times, 32);
+  for (int Y = 0; Y < Out.Height(); ++Y) {
+    std::copy_n(B.ScanLine(Y / Times), B.Width(), Out.ScanLine(Y));
+  }
+  return Out;
+}
+
+// A backdrop and one sprite drawn through the target's frame recorder.
+struct TSpriteFrame {
+  TBitmap Target{64, 48, 32};
+  platform::TCanvas& C = Target.Canvas();  // kept: taking it again counts as a change
+  TBitmap Backdrop = Frame(64, 48);
+  TBitmap Sprite;
+  bool Keyed = false;
+
+  void Draw(int X, int Y) {
+    platform::TFrameRecorder::TFrame F = C.Recorder().Begin();
+    C.CopyRect(TRect{0, 0, 64, 48}, Backdrop, TRect{0, 0, 64, 48});
+    DrawSprite(C, X, Y);
+    F.Finish();
+  }
+  void DrawSprite(platform::TCanvas& On, int X, int Y) const {
+    const int W = Sprite.Width();
+    const int H = Sprite.Height();
+    if (Keyed) {
+      On.TransparentBlt(X, Y, W, H, Sprite, 0, 0, W, H, platform::clFuchsia);
+      return;
+    }
+    platform::TBlendFunction F;
+    F.SourceConstantAlpha = 200;
+    F.AlphaFormat = 1;
+    On.AlphaBlend(X, Y, W, H, Sprite, 0, 0, W, H, F);
+  }
+  // The same calls drawn on a fresh picture.
+  TBitmap Fresh(int X, int Y) const {
+    TBitmap B = Backdrop;
+    DrawSprite(B.Canvas(), X, Y);
+    return B;
+  }
+};
+
+int64_t PixelsIn(const std::vector<TRect>& Rects) {
+  int64_t N = 0;
+  for (const TRect& R : Rects) N += int64_t(R.Width()) * R.Height();
+  return N;
+}
+
+// A sprite that moved draws again only where its picture differs from itself shifted, and
+// the frame is the one a full redraw gives: for every small step, keyed or blended, in the
+// middle of the target or cut by its edges, and for pictures that do not repeat at all.
+TEST(MovedSprite, RedrawsOnlyWhereItsPictureChangesAndEqualsAFullRedraw) {
+  const TPixel Key = platform::ColorToPixel(platform::clFuchsia);
+  TBitmap KeyedArt = Sheet(14, 9);
+  for (int Y = 0; Y < 9; ++Y) {
+    for (int X = 0; X < 14; ++X) {
+      TPixel& P = KeyedArt.ScanLine(Y)[X];
+      if (P == 0) P = Key;
+    }
+  }
+  const struct {
+    const char* Name;
+    TBitmap Sprite;
+    bool Keyed;
+  } Pictures[] = {{"blended, rows twice", RowsRepeated(Sheet(14, 9), 2), false},
+                  {"keyed, rows twice", RowsRepeated(KeyedArt, 2), true},
+                  {"blended, every pixel its own", Sheet(14, 18), false}};
+  for (const auto& Picture : Pictures) {
+    for (const auto& [X, Y] : {std::pair{20, 15}, std::pair{-5, 2}, std::pair{55, 37}}) {
+      for (int DY = -3; DY <= 3; ++DY) {
+        for (int DX = -3; DX <= 3; ++DX) {
+          SCOPED_TRACE(::testing::Message()
+                       << Picture.Name << " from " << X << "," << Y << " by " << DX << "," << DY);
+          TSpriteFrame F;
+          F.Sprite = Picture.Sprite;
+          F.Keyed = Picture.Keyed;
+          F.Draw(X, Y);
+          F.Draw(X + DX, Y + DY);
+          ASSERT_TRUE(SamePixels(F.Target, F.Fresh(X + DX, Y + DY)));
+          const platform::TFrameRecorder& R = F.C.Recorder();
+          EXPECT_LE(PixelsIn(R.Drawn()), PixelsIn(R.Painted()));
+          EXPECT_LT(PixelsIn(R.Painted()), 64 * 48) << "drawn in part";
+        }
+      }
+    }
+  }
+}
+
+TEST(MovedSprite, ASwingOfOnePixelDrawsAFractionOfItsBounds) {
+  TSpriteFrame F;
+  F.Sprite = RowsRepeated(Sheet(14, 4), 6);
+  F.Draw(20, 15);
+  for (const int Y : {16, 17, 16, 15}) {
+    F.Draw(20, Y);
+    const platform::TFrameRecorder& R = F.C.Recorder();
+    EXPECT_LT(2 * PixelsIn(R.Drawn()), PixelsIn(R.Painted()));
+    EXPECT_TRUE(SamePixels(F.Target, F.Fresh(20, Y)));
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Whole games
 
 // The recorder of the game's frame, which the form and its engine draw through.
-platform::TFrameRecorder& ScreenRecorder() { return wv::SpriteEngine->Canvas->Recorder(); }
+platform::TFrameRecorder& ScreenRecorder() {
+  return wv::SpriteEngine->Canvas->Recorder();
+}
 
 // Plays the frame's recorded calls over a blank picture: what a full redraw would show.
 const TBitmap& FullRedraw(const TBitmap& Screen) {
@@ -369,12 +490,13 @@ TEST_P(RedrawGameTest, EveryFrameEqualsAFullRedraw) {
   int64_t Drawn = 0;
   constexpr int kTicks = 2500;
   for (int Tick = 0; Tick < kTicks; ++Tick) {
-    if (Tick % 700 == 5) App.MouseDown(Tick % 1400 == 5 ? platform::TShiftState{.Left = true}
-                                                        : platform::TShiftState{.Right = true});
+    if (Tick % 700 == 5)
+      App.MouseDown(Tick % 1400 == 5 ? platform::TShiftState{.Left = true}
+                                     : platform::TShiftState{.Right = true});
     if (Uniform(0, 3) == 0) App.MouseMove(Uniform(0, W - 1), Uniform(0, H - 1));
     if (Uniform(0, 12) == 0) App.MouseDown(platform::TShiftState{.Left = true});
-    if (Uniform(0, 400) == 0) App.KeyDown(platform::VK_F3);  // outlines
-    if (Uniform(0, 400) == 0) App.KeyDown(platform::VK_F2);  // frame rate
+    if (Uniform(0, 400) == 0) App.KeyDown(platform::VK_F3);   // outlines
+    if (Uniform(0, 400) == 0) App.KeyDown(platform::VK_F2);   // frame rate
     if (Tick % 700 == 650) App.KeyDown(platform::VK_ESCAPE);  // back to the menu
     App.Tick();
     ASSERT_FALSE(App.Closed());
