@@ -43,13 +43,16 @@ bool Holds(const std::vector<uint64_t>& SortedHashes, uint64_t Hash) {
 
 void MergeRects(std::vector<TRect>& Rects) {
   std::erase_if(Rects, [](const TRect& R) { return R.IsEmpty(); });
-  // A pass merges each rectangle with every later one it touches, growing as it goes;
-  // another pass follows while any grew, as a grown one may touch an earlier one.
+  // A pass, over the rectangles in order of their tops, merges each with every later one it
+  // touches, growing as it goes; those below its bottom cannot touch it. Another pass
+  // follows while any grew, as a grown one may touch an earlier one.
   bool Merged = true;
   while (Merged) {
     Merged = false;
+    std::stable_sort(Rects.begin(), Rects.end(),
+                     [](const TRect& A, const TRect& B) { return A.Top < B.Top; });
     for (size_t I = 0; I < Rects.size(); ++I) {
-      for (size_t J = I + 1; J < Rects.size();) {
+      for (size_t J = I + 1; J < Rects.size() && Rects[J].Top <= Rects[I].Bottom;) {
         if (!Touch(Rects[I], Rects[J])) {
           ++J;
           continue;
