@@ -182,10 +182,6 @@ bool Inside(const TBitmap& B, int X, int Y) {
   return X >= 0 && Y >= 0 && X < B.Width() && Y < B.Height();
 }
 
-bool Inside(const TRect& R, int X, int Y) {
-  return X >= R.Left && Y >= R.Top && X < R.Right && Y < R.Bottom;
-}
-
 // Calls Op(dest, source) for every destination pixel of the blit whose source exists.
 template <class Op>
 void ForEachPixel(TBitmap& Target, const TBitmap& Source, const TBlit& B, Op&& PixelOp) {

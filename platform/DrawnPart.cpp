@@ -29,10 +29,6 @@ struct TKeyHash {
 // Pictures come and go with the scenes; past this many entries the table starts afresh.
 constexpr size_t kMaxRemembered = 4096;
 
-bool LeftOut(TPixel P, TLeftOut Rule, TPixel KeyRgb) {
-  return Rule == TLeftOut::ZeroPixel ? P == 0 : (P & 0x00FFFFFFu) == KeyRgb;
-}
-
 TRect Scan(const TBitmap& Source, const TRect& Area, TLeftOut Rule, TPixel KeyRgb) {
   TRect Found{Area.Right, Area.Bottom, Area.Left, Area.Top};
   for (int Y = Area.Top; Y < Area.Bottom; ++Y) {
@@ -42,8 +38,8 @@ TRect Scan(const TBitmap& Source, const TRect& Area, TLeftOut Rule, TPixel KeyRg
     if (X == Area.Right) continue;
     int Last = Area.Right - 1;
     while (LeftOut(Row[Last], Rule, KeyRgb)) --Last;
-    Found = TRect{std::min(Found.Left, X), std::min(Found.Top, Y),
-                  std::max(Found.Right, Last + 1), std::max(Found.Bottom, Y + 1)};
+    Found = TRect{std::min(Found.Left, X), std::min(Found.Top, Y), std::max(Found.Right, Last + 1),
+                  std::max(Found.Bottom, Y + 1)};
   }
   return Found.IsEmpty() ? TRect{} : Found;
 }

@@ -10,6 +10,11 @@ enum class TLeftOut {
   ZeroPixel,  // a per-pixel blend: pixels whose whole value is 0 (premultiplied, alpha 0)
 };
 
+// The call leaves pixel P out, under Rule (KeyRgb: the key's red, green and blue).
+inline bool LeftOut(TPixel P, TLeftOut Rule, TPixel KeyRgb) {
+  return Rule == TLeftOut::ZeroPixel ? P == 0 : (P & 0x00FFFFFFu) == KeyRgb;
+}
+
 // The smallest rectangle holding every pixel of Area (clipped to Source) that is not left
 // out; empty when all are. A sprite's frame seldom fills its cell, and a call whose bounds
 // shrink to what it draws lets a moving sprite redraw less of the screen. Results are

@@ -45,17 +45,6 @@ TRect Offset(const TRect& R, int DX, int DY) {
   return TRect{R.Left + DX, R.Top + DY, R.Right + DX, R.Bottom + DY};
 }
 
-TRect Union(const TRect& A, const TRect& B) {
-  if (A.IsEmpty()) return B;
-  if (B.IsEmpty()) return A;
-  return TRect{std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right),
-               std::max(A.Bottom, B.Bottom)};
-}
-
-bool Inside(const TRect& R, int X, int Y) {
-  return X >= R.Left && Y >= R.Top && X < R.Right && Y < R.Bottom;
-}
-
 // What one call does at a pixel of the origin's space: draws a source value, or nothing.
 class TPlacedCall {
  public:
@@ -64,7 +53,7 @@ class TPlacedCall {
   bool Draws(int X, int Y, TPixel& Value) const {
     if (!Inside(Part_, X, Y)) return false;
     Value = Source_.ScanLine(K_.Src.Top + Y - DY_)[K_.Src.Left + X - DX_];
-    return K_.Rule == TLeftOut::ZeroPixel ? Value != 0 : (Value & 0x00FFFFFFu) != K_.KeyRgb;
+    return !LeftOut(Value, K_.Rule, K_.KeyRgb);
   }
 
  private:
@@ -87,7 +76,7 @@ bool SameAt(const TPlacedCall& Old, const TPlacedCall& New, int X, int Y) {
 std::optional<std::vector<TRect>> Compare(const TBitmap& Source, const TKey& K) {
   const TPlacedCall Old(Source, K, K.OldPart, 0, 0);
   const TPlacedCall New(Source, K, K.NewPart, K.DX, K.DY);
-  const TRect Box = Union(K.OldPart, Offset(K.NewPart, K.DX, K.DY));
+  const TRect Box = UnionRect(K.OldPart, Offset(K.NewPart, K.DX, K.DY));
   std::vector<TRect> Parts;
   int64_t Pixels = 0;
   TRect Open;  // the rectangle still growing, empty if none
@@ -108,7 +97,7 @@ std::optional<std::vector<TRect>> Compare(const TBitmap& Source, const TKey& K) 
     }
     if (Last < First) continue;
     if (!Open.IsEmpty() && Y - LastDiffering > kRowsBridged + 1) Close();
-    Open = Union(Open, TRect{First, Y, Last + 1, Y + 1});
+    Open = UnionRect(Open, TRect{First, Y, Last + 1, Y + 1});
     Open.Bottom = Y + 1;
     LastDiffering = Y;
   }

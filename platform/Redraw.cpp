@@ -16,11 +16,6 @@ bool Touch(const TRect& A, const TRect& B) {
   return A.Left <= B.Right && B.Left <= A.Right && A.Top <= B.Bottom && B.Top <= A.Bottom;
 }
 
-TRect Union(const TRect& A, const TRect& B) {
-  return TRect{std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right),
-               std::max(A.Bottom, B.Bottom)};
-}
-
 std::vector<uint64_t> HashesOf(const std::vector<TCanvasOp>& Ops) {
   std::vector<uint64_t> Hashes;
   Hashes.reserve(Ops.size());
@@ -57,7 +52,7 @@ void MergeRects(std::vector<TRect>& Rects) {
           ++J;
           continue;
         }
-        Rects[I] = Union(Rects[I], Rects[J]);
+        Rects[I] = UnionRect(Rects[I], Rects[J]);
         Rects.erase(Rects.begin() + ptrdiff_t(J));
         Merged = true;
       }

@@ -61,10 +61,6 @@ void Frame(TCanvas& C, const TRect& R, TColor Color) {
   C.FillRect(TRect{R.Right - 1, R.Top, R.Right, R.Bottom});
 }
 
-bool Inside(const TRect& R, int X, int Y) {
-  return X >= R.Left && X < R.Right && Y >= R.Top && Y < R.Bottom;
-}
-
 bool ClosesBox(SDL_Keycode Key) {
   return Key == SDLK_RETURN || Key == SDLK_KP_ENTER || Key == SDLK_ESCAPE || Key == SDLK_SPACE;
 }

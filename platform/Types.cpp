@@ -15,4 +15,11 @@ bool IntersectRect(TRect& Dest, const TRect& A, const TRect& B) {
   return false;
 }
 
+TRect UnionRect(const TRect& A, const TRect& B) {
+  if (A.IsEmpty()) return B;
+  if (B.IsEmpty()) return A;
+  return TRect{std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right),
+               std::max(A.Bottom, B.Bottom)};
+}
+
 }  // namespace platform

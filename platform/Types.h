@@ -25,6 +25,12 @@ struct TPoint {
 // Sets Dest to the overlap of A and B and returns true when it is not empty;
 // otherwise Dest becomes (0, 0, 0, 0) and the result is false.
 bool IntersectRect(TRect& Dest, const TRect& A, const TRect& B);
+// The smallest rectangle holding A and B; an empty one adds nothing.
+TRect UnionRect(const TRect& A, const TRect& B);
+// Pixel (X, Y) lies in R.
+inline bool Inside(const TRect& R, int X, int Y) {
+  return X >= R.Left && Y >= R.Top && X < R.Right && Y < R.Bottom;
+}
 
 // A 24-bit colour with red in the low byte: $FF00FF is magenta.
 using TColor = uint32_t;
