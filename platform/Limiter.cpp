@@ -75,9 +75,8 @@ void TLimiter::PassAtRest(const float* In, int16_t* Out, size_t Frames) {
 }
 
 void TLimiter::Process(const float* In, int16_t* Out, size_t Frames) {
-  const bool Quiet =
-      std::all_of(In, In + 2 * Frames, [](float S) { return std::fabs(S) <= kCeiling; });
-  if (Frames > 0 && Quiet && AtRest()) {
+  const auto UnderCeiling = [](float S) { return std::fabs(S) <= kCeiling; };
+  if (Frames > 0 && AtRest() && std::all_of(In, In + 2 * Frames, UnderCeiling)) {
     PassAtRest(In, Out, Frames);
     return;
   }

@@ -98,7 +98,6 @@ std::optional<std::vector<TRect>> Compare(const TBitmap& Source, const TKey& K) 
     if (Last < First) continue;
     if (!Open.IsEmpty() && Y - LastDiffering > kRowsBridged + 1) Close();
     Open = UnionRect(Open, TRect{First, Y, Last + 1, Y + 1});
-    Open.Bottom = Y + 1;
     LastDiffering = Y;
   }
   Close();

@@ -78,12 +78,14 @@ TChanges Changes(const std::vector<TCanvasOp>& Old, const std::vector<TCanvasOp>
   size_t I = 0;
   size_t J = 0;
   while (I < Old.size() && J < New.size()) {
-    const bool Gone = !Holds(InNew, OldHashes[I]);
-    const bool Fresh = !Holds(InOld, NewHashes[J]);
     if (OldHashes[I] == NewHashes[J] && Old[I].SameAs(New[J])) {
       ++I;
       ++J;
-    } else if (Gone && Fresh && SameCallMoved(Old[I], New[J])) {
+      continue;
+    }
+    const bool Gone = !Holds(InNew, OldHashes[I]);
+    const bool Fresh = !Holds(InOld, NewHashes[J]);
+    if (Gone && Fresh && SameCallMoved(Old[I], New[J])) {
       std::optional<std::vector<TRect>> Parts = MovedPart(Old[I], New[J]);
       if (Parts) {
         C.Areas.push_back(Old[I].Bounds);
