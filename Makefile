@@ -33,7 +33,7 @@ test: build
 # The game for the browser in $(WEB_BUILD)/dist, a static folder any file server serves;
 # its MEDIA tree comes from the native build. Debian's Emscripten needs Debian's acorn.
 $(WEB_BUILD)/build.ninja: | deps
-	NODE_PATH=/usr/share/nodejs emcmake cmake -S web -B $(WEB_BUILD) -G Ninja \
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S backends/web -B $(WEB_BUILD) -G Ninja \
 	  -DWV_NATIVE_DIST=$(abspath $(BUILD))/dist
 
 web: build $(WEB_BUILD)/build.ninja

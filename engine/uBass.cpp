@@ -3,8 +3,8 @@
 #include <array>
 #include <cstdio>
 
-#include "platform/Bass.h"
-#include "platform/Dialogs.h"
+#include "platform/audio/Bass.h"
+#include "platform/system/Dialogs.h"
 
 namespace wv {
 

@@ -9,8 +9,8 @@
 
 #include "engine/uBass.h"
 #include "engine/uStream.h"
-#include "platform/Bitmap.h"
-#include "platform/Types.h"
+#include "platform/canvas/Bitmap.h"
+#include "platform/system/Types.h"
 
 namespace wv {
 

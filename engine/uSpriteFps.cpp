@@ -1,6 +1,6 @@
 #include "engine/uSpriteFps.h"
 
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 
 namespace wv {
 

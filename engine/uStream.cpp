@@ -1,7 +1,7 @@
 #include "engine/uStream.h"
 
-#include "platform/Bass.h"
-#include "platform/Files.h"
+#include "platform/audio/Bass.h"
+#include "platform/system/Files.h"
 
 namespace wv {
 

@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/Bass.h"
-#include "platform/Images.h"
-#include "platform/Mixer.h"
-#include "platform/Mp3Decoder.h"
+#include "platform/audio/Bass.h"
+#include "platform/image/Images.h"
+#include "platform/audio/Mixer.h"
+#include "platform/audio/Mp3Decoder.h"
 
 namespace wvfuzz {
 namespace {

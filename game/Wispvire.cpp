@@ -1,7 +1,7 @@
 // Program start: the application takes the title, creates the main form and runs
 // the message loop until the form closes.
 #include "game/uMain.h"
-#include "platform/App.h"
+#include "platform/host/App.h"
 
 int main() {
   platform::Application.Title = "Wispvire";

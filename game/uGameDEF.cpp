@@ -1,6 +1,6 @@
 #include "game/uGameDEF.h"
 
-#include "platform/Clock.h"
+#include "platform/system/Clock.h"
 
 namespace wv {
 

@@ -6,8 +6,8 @@
 
 #include "actors/uDog.h"
 #include "actors/uDuck.h"
-#include "platform/Dialogs.h"
-#include "platform/Files.h"
+#include "platform/system/Dialogs.h"
+#include "platform/system/Files.h"
 #include "sprites/uExplosion.h"
 #include "sprites/uGround.h"
 #include "sprites/uSign.h"

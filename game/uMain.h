@@ -9,7 +9,7 @@
 #include "engine/uStream.h"
 #include "game/uCursor.h"
 #include "game/uGameDEF.h"
-#include "platform/Form.h"
+#include "platform/host/Form.h"
 #include "sprites/uSpriteText.h"
 
 namespace wv {

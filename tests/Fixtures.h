@@ -14,7 +14,7 @@
 #include "game/uCursor.h"
 #include "game/uGameDEF.h"
 #include "game/uMain.h"
-#include "platform/Headless.h"
+#include "backends/headless/Headless.h"
 
 namespace wvtest {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "game/uMain.h"
-#include "platform/Headless.h"
+#include "backends/headless/Headless.h"
 
 namespace {
 

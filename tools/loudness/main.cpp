@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "Loudness.h"
-#include "platform/AudioOutput.h"
-#include "platform/Sound.h"
+#include "platform/audio/AudioOutput.h"
+#include "platform/audio/Sound.h"
 
 int main(int Argc, char** Argv) {
   if (Argc < 2) {

@@ -5,7 +5,7 @@
 
 #include "Art.h"
 #include "Font.h"
-#include "platform/Font.h"
+#include "platform/canvas/Font.h"
 
 namespace mediagen {
 namespace {

@@ -1,0 +1,198 @@
+// The application over SDL: one borderless window on the whole primary display,
+// the 15 ms timer, and the events of the main form.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform/host/App.h"
+#include "platform/system/Dialogs.h"
+#include "backends/desktop/SdlDisplay.h"
+#include "platform/host/Form.h"
+#include "platform/host/Host.h"
+#include "platform/system/Pace.h"
+#include "backends/desktop/SdlScreen.h"
+
+namespace platform {
+
+TApplication Application;
+
+namespace {
+
+// Maps the keys the game and a player may use to virtual-key codes; 0 for others.
+uint16_t VirtualKey(SDL_Keycode Key) {
+  if (Key == SDLK_ESCAPE) return VK_ESCAPE;
+  if (Key >= SDLK_F1 && Key <= SDLK_F12) return uint16_t(VK_F1 + (Key - SDLK_F1));
+  if (Key >= SDLK_a && Key <= SDLK_z) return uint16_t('A' + (Key - SDLK_a));
+  if (Key >= SDLK_0 && Key <= SDLK_9) return uint16_t('0' + (Key - SDLK_0));
+  if (Key == SDLK_SPACE) return 32;
+  if (Key == SDLK_RETURN) return 13;
+  return 0;
+}
+
+TShiftState ShiftState(uint32_t Buttons) {
+  const SDL_Keymod Mod = SDL_GetModState();
+  TShiftState S;
+  S.Left = (Buttons & SDL_BUTTON_LMASK) != 0;
+  S.Right = (Buttons & SDL_BUTTON_RMASK) != 0;
+  S.Middle = (Buttons & SDL_BUTTON_MMASK) != 0;
+  S.Shift = (Mod & KMOD_SHIFT) != 0;
+  S.Ctrl = (Mod & KMOD_CTRL) != 0;
+  S.Alt = (Mod & KMOD_ALT) != 0;
+  return S;
+}
+
+TMouseButton Button(uint8_t SdlButton) {
+  if (SdlButton == SDL_BUTTON_RIGHT) return TMouseButton::mbRight;
+  if (SdlButton == SDL_BUTTON_MIDDLE) return TMouseButton::mbMiddle;
+  return TMouseButton::mbLeft;
+}
+
+void ApplyCursor() {
+  // SDL skips a call that does not change its own state: set both ways so the window
+  // that exists now gets the cursor wanted.
+  const bool Shown = called_by_backends::CursorCount() >= 0;
+  SDL_ShowCursor(Shown ? SDL_DISABLE : SDL_ENABLE);
+  SDL_ShowCursor(Shown ? SDL_ENABLE : SDL_DISABLE);
+}
+
+// Hands one SDL event to the host.
+void Deliver(THost& Host, TSdlScreen& Screen, const SDL_Event& E) {
+  switch (E.type) {
+    case SDL_QUIT:
+      Host.Close();
+      break;
+    case SDL_KEYDOWN: {
+      const uint16_t Key = VirtualKey(E.key.keysym.sym);
+      if (Key != 0) Host.KeyDown(Key, ShiftState(SDL_GetMouseState(nullptr, nullptr)));
+      break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+      Host.MouseDown(Button(E.button.button),
+                     ShiftState(SDL_GetMouseState(nullptr, nullptr) | SDL_BUTTON(E.button.button)),
+                     Screen.ToLogical(E.button.x), Screen.ToLogical(E.button.y));
+      break;
+    case SDL_MOUSEMOTION:
+      Host.MouseMove(ShiftState(E.motion.state), Screen.ToLogical(E.motion.x),
+                     Screen.ToLogical(E.motion.y));
+      break;
+    case SDL_WINDOWEVENT:
+      if (E.window.event == SDL_WINDOWEVENT_EXPOSED ||
+          E.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        Screen.ShowWholeNext();
+        Host.Invalidate();
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// WISPVIRE_FIRST_FRAME_ONLY=1: the program prints when its first frame was shown
+// (CLOCK_MONOTONIC nanoseconds) and closes, so start-up can be timed from outside.
+bool FirstFrameOnly() {
+  const char* Value = std::getenv("WISPVIRE_FIRST_FRAME_ONLY");
+  return Value != nullptr && std::strcmp(Value, "1") == 0;
+}
+
+void ReportFirstFrame() {
+  timespec Now{};
+  clock_gettime(CLOCK_MONOTONIC, &Now);
+  std::printf("first-frame-ns %lld\n", (long long)Now.tv_sec * 1000000000LL + Now.tv_nsec);
+  std::fflush(stdout);
+}
+
+constexpr uint64_t kMostPeriodsCaughtUp = 3;
+
+void RunLoop(THost& Host, TSdlScreen& Screen) {
+  uint64_t NextTick = SDL_GetTicks64() + kTimerIntervalMs;
+  bool CursorApplied = false;
+  const bool TimeStartUp = FirstFrameOnly();
+  TPaceReport Pace;
+  Host.Invalidate();
+  while (Host.Running()) {
+    const uint64_t Now = SDL_GetTicks64();
+    SDL_Event E;
+    const int Wait = NextTick > Now ? int(NextTick - Now) : 0;
+    if (SDL_WaitEventTimeout(&E, Wait) != 0) {
+      Deliver(Host, Screen, E);
+      while (Host.Running() && SDL_PollEvent(&E) != 0) Deliver(Host, Screen, E);
+    }
+    if (!Host.Running()) break;
+    const uint64_t After = SDL_GetTicks64();
+    const bool TimerDue = After >= NextTick;
+    if (TimerDue) {
+      Pace.Tick();
+      // A tick run late keeps the schedule: the next comes at once, so a busy machine's
+      // scheduling delays do not slow the game. Only a stall of several periods (a
+      // suspended process, a dragged window) is dropped rather than replayed in a burst.
+      NextTick += kTimerIntervalMs;
+      if (NextTick + kMostPeriodsCaughtUp * kTimerIntervalMs <= After) {
+        NextTick = After + kTimerIntervalMs;
+      }
+    }
+    if (!Host.Step(TimerDue)) continue;
+    Pace.Paint();
+    // The window's cursor is set once it shows: X11 gives a window that gets its surface
+    // only then its own cursor again.
+    if (!CursorApplied) {
+      ApplyCursor();
+      CursorApplied = true;
+      if (TimeStartUp) {
+        ReportFirstFrame();
+        Host.Close();
+      }
+    }
+  }
+}
+
+// Opens the window over the whole display and runs the host's loop in it until the form
+// ends; false when the window cannot be opened.
+bool RunInWindow(THost& Host) {
+  const TForm& Form = *Host.Form();
+  TSdlScreen Screen;
+  if (!Screen.Open(Form.Caption, Form.Width(), Form.Height())) {
+    std::fprintf(stderr, "Wispvire: cannot open the window: %s\n", SDL_GetError());
+    return false;
+  }
+  SDL_SetWindowTitle(Screen.Window(), Form.Caption.c_str());
+  SDL_SetWindowGrab(Screen.Window(), SDL_TRUE);
+  ApplyCursor();
+  Host.SetScreen(&Screen);
+  RunLoop(Host, Screen);
+  Host.SetScreen(nullptr);
+  return true;
+}
+
+}  // namespace
+
+TApplication::TApplication() = default;
+TApplication::~TApplication() = default;
+
+void TApplication::Adopt(std::unique_ptr<TForm> Form) {
+  // A game that cannot be seen is not started: no sound, no invisible process.
+  const std::string Problem = display::Open();
+  if (!Problem.empty()) {
+    std::fprintf(stderr, "Wispvire: %s\n", Problem.c_str());
+    return;
+  }
+  // The system's devices, on the screen size the display reported.
+  Host_ = std::make_unique<THost>();
+  Host_->Adopt(std::move(Form));
+}
+
+int TApplication::Run() {
+  int ExitCode = 1;
+  if (Host_) {
+    const bool Shown = Host_->Form() == nullptr || RunInWindow(*Host_);
+    Host_->DestroyForm();
+    if (Shown) ExitCode = Host_->ExitCode().value_or(0);
+    Host_.reset();
+  }
+  SDL_Quit();
+  return ExitCode;
+}
+
+}  // namespace platform

@@ -1,0 +1,39 @@
+// The seams of a process without display or sound card (tests, benchmarks, fuzzing): no box
+// can be shown, so its text goes to standard error; no sound device opens, so the game takes
+// its no-sound path unless a host chose the manual output. The program's application
+// creates the form and ends it, so a headless build of the program checks its start.
+#include "platform/audio/AudioOutput.h"
+#include "platform/audio/Bass.h"
+#include "platform/host/App.h"
+#include "platform/host/Host.h"
+#include "platform/system/Dialogs.h"
+
+namespace platform {
+
+TApplication Application;
+
+bool backend::ShowBox(const std::string& /*Text*/, const std::string& /*Caption*/) { return false; }
+
+int backend::OpenAudioDevice() { return BASS_ERROR_DEVICE; }
+void backend::StartAudioDevice() {}
+void backend::CloseAudioDevice() {}
+
+TApplication::TApplication() = default;
+TApplication::~TApplication() = default;
+
+void TApplication::Adopt(std::unique_ptr<TForm> Form) {
+  TDevices Devices;
+  Devices.Audio = audio::TOutputKind::Manual;
+  Host_ = std::make_unique<THost>(std::move(Devices));
+  Host_->Adopt(std::move(Form));
+}
+
+int TApplication::Run() {
+  if (!Host_) return 1;
+  Host_->DestroyForm();
+  const int ExitCode = Host_->ExitCode().value_or(0);
+  Host_.reset();
+  return ExitCode;
+}
+
+}  // namespace platform

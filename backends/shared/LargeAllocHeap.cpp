@@ -1,0 +1,13 @@
+// The browser has no huge pages and no partial unmapping: large blocks come from the
+// ordinary heap.
+#include <new>
+
+#include "platform/system/LargeAlloc.h"
+
+namespace platform {
+
+void* AllocateLarge(size_t Bytes) { return ::operator new(Bytes); }
+
+void FreeLarge(void* Block, size_t /*Bytes*/) { ::operator delete(Block); }
+
+}  // namespace platform

@@ -1,0 +1,218 @@
+// The application in a browser page: the frame drawn into the page's canvas (only the
+// changed rectangles), the 15 ms timer from the browser's timers, and the mouse and
+// keys from DOM events, which the page's script (web/app.js) hands to the wv_ exports
+// below. Nothing here blocks: Run starts the timer and returns, and the page keeps
+// the program alive.
+#include <emscripten.h>
+
+#include <cstdio>
+
+#include "platform/host/App.h"
+#include "platform/system/Dialogs.h"
+#include "platform/host/Form.h"
+#include "platform/host/Host.h"
+#include "backends/web/WebBackend.h"
+
+namespace platform {
+
+TApplication Application;
+
+namespace {
+
+THost* Live = nullptr;           // the application's host, while its form runs
+std::vector<uint8_t> Rgba;        // the page's copy of the frame, in the canvas's byte order
+std::vector<int32_t> RectList;    // Left, Top, Width, Height of each rectangle to show
+double NextTick = 0;
+bool ShowWhole = true;
+int ShownCursor = 2;              // neither hidden (0) nor shown (1) yet
+
+// NOLINTBEGIN: the bodies are JavaScript
+EM_JS(void, wv_screen_size, (int* Width, int* Height), {
+  const size = Module.wvApp.screenSize();
+  HEAP32[Width >> 2] = size[0];
+  HEAP32[Height >> 2] = size[1];
+});
+EM_JS(void, wv_open_screen, (int Width, int Height, const char* Caption), {
+  Module.wvApp.openScreen(Width, Height, UTF8ToString(Caption));
+});
+EM_JS(void, wv_present, (uint8_t* Pixels, int Width, int Height, const int32_t* Rects, int Count), {
+  Module.wvApp.present(Pixels, Width, Height, Rects, Count);
+});
+EM_JS(void, wv_show_cursor, (int Shown), { Module.wvApp.showCursor(Shown != 0); });
+EM_JS(void, wv_start_timer, (double DelayMs), { Module.wvApp.startTimer(DelayMs); });
+EM_JS(void, wv_program_ended, (int ExitCode), { Module.wvApp.programEnded(ExitCode); });
+// NOLINTEND
+
+TShiftState ShiftState(int Buttons, int Mods) {
+  TShiftState S;
+  S.Left = (Buttons & 1) != 0;
+  S.Right = (Buttons & 2) != 0;
+  S.Middle = (Buttons & 4) != 0;
+  S.Shift = (Mods & 1) != 0;
+  S.Ctrl = (Mods & 2) != 0;
+  S.Alt = (Mods & 4) != 0;
+  return S;
+}
+
+// Our pixels are 0xAARRGGBB words (bytes B, G, R, A); the canvas takes R, G, B, A bytes.
+void ConvertArea(const TBitmap& Frame, const TRect& Area) {
+  for (int Y = Area.Top; Y < Area.Bottom; ++Y) {
+    const TPixel* From = Frame.ScanLine(Y) + Area.Left;
+    uint8_t* To = Rgba.data() + (size_t(Y) * size_t(Frame.Width()) + size_t(Area.Left)) * 4;
+    for (int X = Area.Left; X < Area.Right; ++X, ++From, To += 4) {
+      To[0] = uint8_t(*From >> 16);
+      To[1] = uint8_t(*From >> 8);
+      To[2] = uint8_t(*From);
+      To[3] = 255;
+    }
+  }
+}
+
+void Present(const TBitmap& Frame, const std::vector<TRect>& Changed) {
+  if (Frame.Empty()) return;
+  const size_t Bytes = size_t(Frame.Width()) * size_t(Frame.Height()) * 4;
+  const TRect Whole{0, 0, Frame.Width(), Frame.Height()};
+  std::vector<TRect> Areas;
+  if (ShowWhole || Rgba.size() != Bytes) {
+    Rgba.assign(Bytes, 0);
+    Areas.push_back(Whole);
+    ShowWhole = false;
+  } else {
+    for (const TRect& R : Changed) {
+      TRect Part;
+      if (IntersectRect(Part, R, Whole)) Areas.push_back(Part);
+    }
+  }
+  if (Areas.empty()) return;
+  RectList.clear();
+  for (const TRect& Area : Areas) {
+    ConvertArea(Frame, Area);
+    RectList.insert(RectList.end(), {Area.Left, Area.Top, Area.Width(), Area.Height()});
+  }
+  wv_present(Rgba.data(), Frame.Width(), Frame.Height(), RectList.data(), int(Areas.size()));
+}
+
+void ApplyCursor() {
+  const int Shown = called_by_backends::CursorCount() >= 0 ? 1 : 0;
+  if (Shown == ShownCursor) return;
+  ShownCursor = Shown;
+  wv_show_cursor(Shown);
+}
+
+// The page's canvas as the host's screen.
+class TPageScreen : public IScreen {
+ public:
+  void Present(TBitmap& Frame, const std::vector<TRect>& Changed) override {
+    platform::Present(Frame, Changed);
+    ApplyCursor();
+  }
+};
+TPageScreen PageScreen;
+
+// Tells the page once the host's form has ended; true while it runs.
+bool StillRunning() {
+  if (Live == nullptr) return false;
+  if (Live->Running()) return true;
+  const int ExitCode = Live->ExitCode().value_or(0);
+  Live = nullptr;
+  wv_program_ended(ExitCode);
+  return false;
+}
+
+// After each event from the page: the paint it asked for.
+void AfterEvent() {
+  if (!StillRunning()) return;
+  Live->PaintIfRequested();
+  StillRunning();
+}
+
+}  // namespace
+
+TApplication::TApplication() = default;
+TApplication::~TApplication() = default;
+
+void TApplication::Adopt(std::unique_ptr<TForm> Form) {
+  TDevices Devices;
+  wv_screen_size(&Devices.ScreenWidth, &Devices.ScreenHeight);
+  Host_ = std::make_unique<THost>(std::move(Devices));
+  Host_->Adopt(std::move(Form));
+}
+
+// Starts the game in the page and returns at once; the timer and the page's events
+// drive the host one step at a time from then on.
+int TApplication::Run() {
+  if (!Host_) return 1;
+  Live = Host_.get();
+  const TForm* Form = Live->Form();
+  if (Form == nullptr) {
+    const int ExitCode = Live->ExitCode().value_or(0);
+    StillRunning();
+    return ExitCode;
+  }
+  wv_open_screen(Form->Width(), Form->Height(), Form->Caption.c_str());
+  ApplyCursor();
+  Live->SetScreen(&PageScreen);
+  NextTick = emscripten_get_now() + kTimerIntervalMs;
+  Live->Invalidate();
+  AfterEvent();
+  if (Live != nullptr) wv_start_timer(kTimerIntervalMs);
+  return 0;
+}
+
+}  // namespace platform
+
+using platform::Live;
+
+// The timer's callback: one tick when its time has come (missed periods are dropped,
+// not replayed in a burst), then the paint; returns the delay until the next call, or
+// a negative number once the program has ended.
+extern "C" EMSCRIPTEN_KEEPALIVE double wv_timer() {
+  using namespace platform;
+  if (Live == nullptr) return -1;
+  const double Now = emscripten_get_now();
+  web::KeepSoundTime(Now);
+  if (web::MessageBoxOpen()) {
+    NextTick = Now + kTimerIntervalMs;
+    return kTimerIntervalMs;
+  }
+  const bool TimerDue = Now >= NextTick;
+  if (TimerDue) {
+    NextTick += kTimerIntervalMs;
+    if (NextTick <= Now) NextTick = Now + kTimerIntervalMs;
+  }
+  Live->Step(TimerDue);
+  if (!StillRunning()) return -1;
+  const double Delay = NextTick - emscripten_get_now();
+  return Delay > 0 ? Delay : 0;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void wv_mouse_move(int X, int Y, int Buttons, int Mods) {
+  using namespace platform;
+  if (Live == nullptr) return;
+  Live->MouseMove(ShiftState(Buttons, Mods), X, Y);
+  AfterEvent();
+}
+
+// Button: 0 left, 1 middle, 2 right, as the DOM numbers them.
+extern "C" EMSCRIPTEN_KEEPALIVE void wv_mouse_down(int Button, int X, int Y, int Buttons, int Mods) {
+  using namespace platform;
+  const TMouseButton Which = Button == 2   ? TMouseButton::mbRight
+                             : Button == 1 ? TMouseButton::mbMiddle
+                                           : TMouseButton::mbLeft;
+  if (Live == nullptr) return;
+  Live->MouseDown(Which, ShiftState(Buttons, Mods), X, Y);
+  AfterEvent();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void wv_key_down(int Key, int Buttons, int Mods) {
+  using namespace platform;
+  if (Live == nullptr) return;
+  Live->KeyDown(uint16_t(Key), ShiftState(Buttons, Mods));
+  AfterEvent();
+}
+
+// The canvas lost what it showed: the next paint sends the whole frame.
+extern "C" EMSCRIPTEN_KEEPALIVE void wv_show_whole() {
+  platform::ShowWhole = true;
+  if (Live != nullptr) Live->Invalidate();
+}

@@ -1,0 +1,61 @@
+#include "platform/audio/AudioOutput.h"
+
+#include "platform/audio/Bass.h"
+#include "platform/audio/Limiter.h"
+#include "platform/audio/Mixer.h"
+
+namespace platform::audio {
+namespace {
+
+TOutputKind Selected = TOutputKind::Device;
+std::optional<TOutputKind> Opened;
+
+}  // namespace
+
+void SelectOutput(TOutputKind Kind) { Selected = Kind; }
+
+int OpenOutput() {
+  if (Opened) return BASS_ERROR_ALREADY;
+  TheMixer().ResetOutput();
+  switch (Selected) {
+    case TOutputKind::Unavailable:
+      return BASS_ERROR_DEVICE;
+    case TOutputKind::Manual:
+      break;
+    case TOutputKind::Device:
+      if (const int Error = backend::OpenAudioDevice(); Error != BASS_OK) return Error;
+      break;
+  }
+  Opened = Selected;
+  return BASS_OK;
+}
+
+void StartOutput() {
+  if (Opened == TOutputKind::Device) backend::StartAudioDevice();
+}
+
+void CloseOutput() {
+  if (Opened == TOutputKind::Device) backend::CloseAudioDevice();
+  Opened.reset();
+}
+
+bool OutputIsOpen() { return Opened.has_value(); }
+
+std::optional<TOutputKind> OpenedOutput() { return Opened; }
+
+void RenderManual(size_t Frames, std::vector<int16_t>* Out) {
+  if (Opened != TOutputKind::Manual || Frames == 0) return;
+  TheMixer().DecodeAhead(Frames);
+  std::vector<int16_t> Mixed(Frames * kChannels);
+  TheMixer().Mix(Mixed.data(), Frames);
+  if (Out) Out->insert(Out->end(), Mixed.begin(), Mixed.end());
+}
+
+size_t OutputDelayFrames() { return TLimiter::kLookAheadFrames; }
+
+size_t OpenStreamCount() {
+  TheMixer().ReapFinished();
+  return TheMixer().StreamCount();
+}
+
+}  // namespace platform::audio

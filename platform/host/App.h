@@ -1,0 +1,44 @@
+// The application object of the program start: it takes the title, creates the main form
+// and runs the message loop. Each backend defines it: SdlApp.cpp over a borderless
+// full-screen SDL window, WebApp.cpp in a browser page.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "platform/host/Form.h"
+
+namespace platform {
+
+class THost;
+
+// Owns the host that runs the main form.
+class TApplication {
+ public:
+  TApplication();
+  ~TApplication();
+  TApplication(const TApplication&) = delete;
+  TApplication& operator=(const TApplication&) = delete;
+
+  std::string Title;
+
+  // Creates the main form, sets Reference to it before its FormCreate runs, and runs
+  // FormCreate.
+  template <class T>
+  void CreateForm(T*& Reference) {
+    auto Form = std::make_unique<T>();
+    Reference = Form.get();
+    Adopt(std::move(Form));
+  }
+
+  // Runs the loop until the main form closes, destroys the form, and returns the
+  // program's exit code.
+  int Run();
+
+ private:
+  void Adopt(std::unique_ptr<TForm> Form);
+  std::unique_ptr<THost> Host_;
+};
+
+extern TApplication Application;
+
+}  // namespace platform
