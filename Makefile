@@ -1,5 +1,6 @@
-# Top-level commands. Every target first installs what is missing, so a fresh Debian 12
-# machine needs nothing but `make run` or `make test`.
+# Top-level commands. `make help` (the default) lists them. Every target that builds first
+# installs what is missing, so a fresh Debian 12 machine needs nothing but `make run` or
+# `make test`.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
@@ -10,7 +11,22 @@ FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: deps configure build run test test-asan test-tsan fuzz bench clean install package web serve-web
+.PHONY: help deps configure build run test check lint test-asan test-tsan fuzz bench clean install \
+        package web serve-web
+.DEFAULT_GOAL := help
+
+help:
+	@echo "Wispvire: make TARGET"
+	@echo "  run         install what is missing, build, generate the media, start the game"
+	@echo "  test        the same set-up, then every test (browser tests once 'make web' has run)"
+	@echo "  check       build, then the unit tests alone (under a minute)"
+	@echo "  lint        clang-format and clang-tidy over our code"
+	@echo "  web         the browser build in $(WEB_BUILD)/dist;  serve-web  serves it on port $(WEB_PORT)"
+	@echo "  bench       speed and memory figures (docs/PERFORMANCE.md)"
+	@echo "  test-asan   the tests under AddressSanitizer and UBSan;  test-tsan  audio under TSan"
+	@echo "  fuzz        the file loaders under libFuzzer for FUZZ_SECONDS seconds each"
+	@echo "  package     a .deb;  install  copies a build below PREFIX"
+	@echo "  clean       removes every build folder"
 
 deps:
 	@bash scripts/deps.sh
@@ -29,6 +45,22 @@ run: build
 test: build
 	@test -f $(WEB_BUILD)/dist/wispvire.wasm || echo "Browser tests (label web) skipped: no web build in $(WEB_BUILD); 'make web' builds it."
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+check: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L unit
+
+# Our own sources: every C++ file the project keeps but the layer check's miniature tree.
+LINT_SOURCES = $(shell git ls-files '*.cpp' '*.h' | grep -v '^tests/layers/')
+# clang-tidy reads the native build's compile commands; the browser's files are compiled
+# only by Emscripten and are checked by clang-format alone.
+LINT_TIDY_FILES = $(filter-out backends/web/%,$(filter %.cpp,$(LINT_SOURCES)))
+
+lint: configure
+	@clang-format --dry-run --Werror $(LINT_SOURCES)
+	run-clang-tidy -quiet -p $(BUILD) -j $(JOBS) $(addprefix $(CURDIR)/,$(LINT_TIDY_FILES)) \
+	  > $(BUILD)/clang-tidy.log 2>&1 || { cat $(BUILD)/clang-tidy.log; exit 1; }
+	@! grep -E '(warning|error):' $(BUILD)/clang-tidy.log || { echo "clang-tidy: warnings above"; exit 1; }
+	@echo "lint: clean"
 
 # The game for the browser in $(WEB_BUILD)/dist, a static folder any file server serves;
 # its MEDIA tree comes from the native build. Debian's Emscripten needs Debian's acorn.
@@ -58,7 +90,7 @@ $(TSAN_BUILD)/build.ninja: | deps
 	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWV_TSAN=ON
 
 test-tsan: deps $(TSAN_BUILD)/build.ninja
-	cmake --build $(TSAN_BUILD) -j $(JOBS) --target wispvire_tests
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target wispvire_tests wispvire_desktop_tests
 	WV_SOAK_ROUNDS=5 ctest --test-dir $(TSAN_BUILD) --output-on-failure -R 'Audio|Soak'
 
 # Builds the libFuzzer targets with clang and runs each for FUZZ_SECONDS seconds; the seed

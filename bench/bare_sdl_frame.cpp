@@ -1,6 +1,7 @@
 // The least an SDL program does to show one frame: a full-screen window, its surface
-// filled once and shown, through X shared memory on X11 as the game's is. Prints when that happened, as the game does under
-// WISPVIRE_FIRST_FRAME_ONLY=1, so their start-ups compare from exec to first frame.
+// filled once and shown, through X shared memory on X11 as the game's is. Prints when that
+// happened, as the game does under WISPVIRE_FIRST_FRAME_ONLY=1, so their start-ups compare from
+// exec to first frame.
 #include <SDL.h>
 
 #include <cstdio>

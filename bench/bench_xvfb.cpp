@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
-#include <functional>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -112,7 +112,11 @@ void Report(TFigures& Out, const std::string& Scene, const std::string& Size, co
 // on, one shot a second into the sky while shells are left.
 bool MeasureSize(TFigures& Out, int Width, int Height, int Scale) {
   const std::string Size = std::to_string(Width) + "x" + std::to_string(Height);
-  e2e::Session Game(e2e::SessionOptions{.Width = Width, .Height = Height, .AudioDriver = "dummy", .Scale = Scale, .Env = {"WISPVIRE_PACE=1"}});
+  e2e::Session Game(e2e::SessionOptions{.Width = Width,
+                                        .Height = Height,
+                                        .AudioDriver = "dummy",
+                                        .Scale = Scale,
+                                        .Env = {"WISPVIRE_PACE=1"}});
   const e2e::Layout Where(Game.Width(), Game.Height());
   Game.LaunchGame();
   const auto Deadline = Clock::now() + Ms(15000);
@@ -167,7 +171,10 @@ double Median(std::vector<double> V) {
 }
 
 void MeasureStartUp(TFigures& Out, const std::string& BareSdlProgram) {
-  e2e::Session Game(e2e::SessionOptions{.Width = 1920, .Height = 1080, .AudioDriver = "dummy", .Env = {"WISPVIRE_FIRST_FRAME_ONLY=1"}});
+  e2e::Session Game(e2e::SessionOptions{.Width = 1920,
+                                        .Height = 1080,
+                                        .AudioDriver = "dummy",
+                                        .Env = {"WISPVIRE_FIRST_FRAME_ONLY=1"}});
   std::vector<double> Ours, Bare;
   for (int I = 0; I < 7; ++I) {
     Ours.push_back(FirstFrameNs(Game, WV_E2E_GAME));

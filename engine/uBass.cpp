@@ -10,17 +10,53 @@ namespace wv {
 
 namespace {
 // Names by code, from -1 up; the empty ones are codes without a name.
-constexpr std::array<const char*, 47> kErrorNames = {
-    "BASS_ERROR_UNKNOWN", "BASS_OK", "BASS_ERROR_MEM", "BASS_ERROR_FILEOPEN",
-    "BASS_ERROR_DRIVER", "BASS_ERROR_BUFLOST", "BASS_ERROR_HANDLE", "BASS_ERROR_FORMAT",
-    "BASS_ERROR_POSITION", "BASS_ERROR_INIT", "BASS_ERROR_START", "", "", "", "",
-    "BASS_ERROR_ALREADY", "", "", "", "BASS_ERROR_NOCHAN", "BASS_ERROR_ILLTYPE",
-    "BASS_ERROR_ILLPARAM", "BASS_ERROR_NO3D", "BASS_ERROR_NOEAX", "BASS_ERROR_DEVICE",
-    "BASS_ERROR_NOPLAY", "BASS_ERROR_FREQ", "", "BASS_ERROR_NOTFILE", "", "BASS_ERROR_NOHW", "",
-    "BASS_ERROR_EMPTY", "BASS_ERROR_NONET", "BASS_ERROR_CREATE", "BASS_ERROR_NOFX", "", "",
-    "BASS_ERROR_NOTAVAIL", "BASS_ERROR_DECODE", "BASS_ERROR_DX", "BASS_ERROR_TIMEOUT",
-    "BASS_ERROR_FILEFORM", "BASS_ERROR_SPEAKER", "BASS_ERROR_VERSION", "BASS_ERROR_CODEC",
-    "BASS_ERROR_ENDED"};
+constexpr std::array<const char*, 47> kErrorNames = {"BASS_ERROR_UNKNOWN",
+                                                     "BASS_OK",
+                                                     "BASS_ERROR_MEM",
+                                                     "BASS_ERROR_FILEOPEN",
+                                                     "BASS_ERROR_DRIVER",
+                                                     "BASS_ERROR_BUFLOST",
+                                                     "BASS_ERROR_HANDLE",
+                                                     "BASS_ERROR_FORMAT",
+                                                     "BASS_ERROR_POSITION",
+                                                     "BASS_ERROR_INIT",
+                                                     "BASS_ERROR_START",
+                                                     "",
+                                                     "",
+                                                     "",
+                                                     "",
+                                                     "BASS_ERROR_ALREADY",
+                                                     "",
+                                                     "",
+                                                     "",
+                                                     "BASS_ERROR_NOCHAN",
+                                                     "BASS_ERROR_ILLTYPE",
+                                                     "BASS_ERROR_ILLPARAM",
+                                                     "BASS_ERROR_NO3D",
+                                                     "BASS_ERROR_NOEAX",
+                                                     "BASS_ERROR_DEVICE",
+                                                     "BASS_ERROR_NOPLAY",
+                                                     "BASS_ERROR_FREQ",
+                                                     "",
+                                                     "BASS_ERROR_NOTFILE",
+                                                     "",
+                                                     "BASS_ERROR_NOHW",
+                                                     "",
+                                                     "BASS_ERROR_EMPTY",
+                                                     "BASS_ERROR_NONET",
+                                                     "BASS_ERROR_CREATE",
+                                                     "BASS_ERROR_NOFX",
+                                                     "",
+                                                     "",
+                                                     "BASS_ERROR_NOTAVAIL",
+                                                     "BASS_ERROR_DECODE",
+                                                     "BASS_ERROR_DX",
+                                                     "BASS_ERROR_TIMEOUT",
+                                                     "BASS_ERROR_FILEFORM",
+                                                     "BASS_ERROR_SPEAKER",
+                                                     "BASS_ERROR_VERSION",
+                                                     "BASS_ERROR_CODEC",
+                                                     "BASS_ERROR_ENDED"};
 }  // namespace
 
 std::string BassErrorName(int Code) {
@@ -43,13 +79,17 @@ TBASS::TBASS(int32_t Device, uint32_t Frequency, uint32_t Flags, void* NewWindow
   }
 }
 
-TBASS::~TBASS() { platform::BASS_Free(); }
+TBASS::~TBASS() {
+  platform::BASS_Free();
+}
 
 void TBASS::SetVolume(float Volume) {
   if (!platform::BASS_SetVolume(Volume)) ShowError();
 }
 
-std::string TBASS::ErrorName() const { return BassErrorName(platform::BASS_ErrorGetCode()); }
+std::string TBASS::ErrorName() const {
+  return BassErrorName(platform::BASS_ErrorGetCode());
+}
 
 void TBASS::ShowError() const {
   const std::string Text = "Erreur : " + ErrorName();

@@ -4,11 +4,11 @@
 #include <numbers>
 
 #include "engine/uSpriteFps.h"
-#include "platform/system/Dialogs.h"
-#include "platform/system/Files.h"
+#include "platform/canvas/Redraw.h"
 #include "platform/image/ImageCache.h"
 #include "platform/image/Images.h"
-#include "platform/canvas/Redraw.h"
+#include "platform/system/Dialogs.h"
+#include "platform/system/Files.h"
 
 namespace wv {
 

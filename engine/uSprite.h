@@ -224,7 +224,6 @@ class TSpriteEngine {
     TRect Clip;
   };
   TBackgroundCache BackgroundCache_;
-
 };
 
 }  // namespace wv

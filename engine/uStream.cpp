@@ -12,7 +12,9 @@ TBASSStream::TBASSStream(const std::string& FileName, bool IsLoop) {
   SetLoop(IsLoop);
 }
 
-TBASSStream::~TBASSStream() { BASS_StreamFree(Handle); }
+TBASSStream::~TBASSStream() {
+  BASS_StreamFree(Handle);
+}
 
 void TBASSStream::Load(const std::string& FileName) {
   if (!FileExists(FileName)) return;
@@ -29,11 +31,17 @@ void TBASSStream::Play() {
   if (!IsPlaying()) BASS_ChannelPlay(Handle, true);
 }
 
-void TBASSStream::Stop() { BASS_ChannelStop(Handle); }
+void TBASSStream::Stop() {
+  BASS_ChannelStop(Handle);
+}
 
-bool TBASSStream::IsStopped() const { return BASS_ChannelIsActive(Handle) == BASS_ACTIVE_STOPPED; }
+bool TBASSStream::IsStopped() const {
+  return BASS_ChannelIsActive(Handle) == BASS_ACTIVE_STOPPED;
+}
 
-bool TBASSStream::IsPlaying() const { return BASS_ChannelIsActive(Handle) == BASS_ACTIVE_PLAYING; }
+bool TBASSStream::IsPlaying() const {
+  return BASS_ChannelIsActive(Handle) == BASS_ACTIVE_PLAYING;
+}
 
 void TBASSStream::PlayDetached() {
   if (Handle == 0) return;

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "platform/audio/Bass.h"
-#include "platform/image/Images.h"
 #include "platform/audio/Mixer.h"
 #include "platform/audio/Mp3Decoder.h"
+#include "platform/image/Images.h"
 
 namespace wvfuzz {
 namespace {

@@ -75,16 +75,28 @@ void WriteBmps(const fs::path& Dir) {
   Seed("rgb555.bmp", {.Depth = 16});
   Seed("bf565.bmp", {.Depth = 16, .Compression = 3, .Masks = {0xF800, 0x07E0, 0x001F}});
   Seed("rgb32.bmp", {.Depth = 32});
-  Seed("v3-bf32.bmp", {.HeaderSize = 56, .Depth = 32, .Compression = 3,
+  Seed("v3-bf32.bmp", {.HeaderSize = 56,
+                       .Depth = 32,
+                       .Compression = 3,
                        .Masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000}});
   Seed("v4-24.bmp", {.HeaderSize = 108});
-  Seed("v5-alpha.bmp", {.HeaderSize = 124, .Depth = 32, .Compression = 6,
+  Seed("v5-alpha.bmp", {.HeaderSize = 124,
+                        .Depth = 32,
+                        .Compression = 6,
                         .Masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000}});
   Seed("bf1010.bmp", {.Depth = 32, .Compression = 3, .Masks = {0x3FF00000, 0xFFC00, 0x3FF}});
   // RLE8: a run, an absolute run, a delta, end of line, end of bitmap.
-  Seed("rle8.bmp", {.Width = 8, .Height = 4, .Depth = 8, .Compression = 1, .Colors = 4,
+  Seed("rle8.bmp", {.Width = 8,
+                    .Height = 4,
+                    .Depth = 8,
+                    .Compression = 1,
+                    .Colors = 4,
                     .Pixels = {3, 1, 0, 3, 2, 3, 1, 0, 0, 2, 1, 1, 0, 0, 8, 2, 0, 0, 2, 3, 0, 1}});
-  Seed("rle4.bmp", {.Width = 8, .Height = 2, .Depth = 4, .Compression = 2, .Colors = 16,
+  Seed("rle4.bmp", {.Width = 8,
+                    .Height = 2,
+                    .Depth = 4,
+                    .Compression = 2,
+                    .Colors = 16,
                     .Pixels = {5, 0x12, 0, 3, 0x34, 0x50, 0, 0, 8, 0x77, 0, 1}});
 }
 
@@ -173,8 +185,16 @@ Bytes MakeMp3(const TMp3& S) {
                                               .Quality = 7});
   if (S.Id3Bytes > 0) {
     const size_t N = S.Id3Bytes;
-    Bytes Id3 = {'I', 'D', '3', 4, 0, 0, uint8_t((N >> 21) & 0x7F), uint8_t((N >> 14) & 0x7F),
-                 uint8_t((N >> 7) & 0x7F), uint8_t(N & 0x7F)};
+    Bytes Id3 = {'I',
+                 'D',
+                 '3',
+                 4,
+                 0,
+                 0,
+                 uint8_t((N >> 21) & 0x7F),
+                 uint8_t((N >> 14) & 0x7F),
+                 uint8_t((N >> 7) & 0x7F),
+                 uint8_t(N & 0x7F)};
     Id3.resize(10 + N, 0);
     Out.insert(Out.begin(), Id3.begin(), Id3.end());
   }

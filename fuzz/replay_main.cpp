@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 
 void Replay(const fs::path& File) {
   std::ifstream In(File, std::ios::binary);
-  std::vector<uint8_t> Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> Bytes((std::istreambuf_iterator<char>(In)),
+                             std::istreambuf_iterator<char>());
   std::printf("%s (%zu bytes)\n", File.c_str(), Bytes.size());
   std::fflush(stdout);  // the last name printed is the one that failed
   LLVMFuzzerTestOneInput(Bytes.data(), Bytes.size());

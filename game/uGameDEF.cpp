@@ -13,8 +13,8 @@ int32_t Random(int32_t N) {
 
 void Randomize() {
   int64_t Counter = 0;
-  RandSeed = platform::QueryPerformanceCounter(Counter) ? uint32_t(Counter)
-                                                        : platform::GetTickCount();
+  RandSeed =
+      platform::QueryPerformanceCounter(Counter) ? uint32_t(Counter) : platform::GetTickCount();
 }
 
 }  // namespace wv

@@ -108,7 +108,9 @@ void TDuckForm::FormCreate() {
   ShowMenu();
 }
 
-void TDuckForm::FormDestroy() { DoneGame(); }
+void TDuckForm::FormDestroy() {
+  DoneGame();
+}
 
 void TDuckForm::FormPaint() {
   if (SpriteEngine) SpriteEngine->DrawAll();
@@ -128,8 +130,7 @@ void TDuckForm::FormMouseDown(platform::TMouseButton /*Button*/, platform::TShif
   if (Shift.Left) {
     if (State == gsShooting) {
       if (Shots == 0) return;
-      SpriteEngine->Add(
-          std::make_unique<TExplosion>(0, GameCursor->X - 8, GameCursor->Y - 8));
+      SpriteEngine->Add(std::make_unique<TExplosion>(0, GameCursor->X - 8, GameCursor->Y - 8));
       --Shots;
       ShowShots();
     } else if (State == gsMenu) {

@@ -18,7 +18,7 @@ struct TJpegSpec {
   int Components = 3;
   bool Progressive = false;
   bool Arithmetic = false;
-  int Restart = 0;       // in MCU rows; 0: none
+  int Restart = 0;         // in MCU rows; 0: none
   bool Subsample = false;  // off by default: colours stay exact
   int Quality = 100;
   // Writes the Components samples of pixel (X, Y).

@@ -10,11 +10,11 @@
 #include <random>
 #include <string>
 
+#include "backends/headless/Headless.h"
 #include "engine/uSprite.h"
 #include "game/uCursor.h"
 #include "game/uGameDEF.h"
 #include "game/uMain.h"
-#include "backends/headless/Headless.h"
 
 namespace wvtest {
 

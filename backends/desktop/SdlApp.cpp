@@ -7,13 +7,13 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/host/App.h"
-#include "platform/system/Dialogs.h"
 #include "backends/desktop/SdlDisplay.h"
+#include "backends/desktop/SdlScreen.h"
+#include "platform/host/App.h"
 #include "platform/host/Form.h"
 #include "platform/host/Host.h"
+#include "platform/system/Dialogs.h"
 #include "platform/system/Pace.h"
-#include "backends/desktop/SdlScreen.h"
 
 namespace platform {
 

@@ -2,7 +2,6 @@
 #include <SDL.h>
 
 #include "platform/audio/AudioOutput.h"
-#include "platform/audio/AudioOutput.h"
 #include "platform/audio/Bass.h"
 #include "platform/audio/Mixer.h"
 
@@ -35,7 +34,9 @@ int OpenAudioDevice() {
   return BASS_OK;
 }
 
-void StartAudioDevice() { SDL_PauseAudioDevice(Device, 0); }
+void StartAudioDevice() {
+  SDL_PauseAudioDevice(Device, 0);
+}
 
 void CloseAudioDevice() {
   // Waits for a running callback to return: the mixer is not read afterwards.

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/host/Form.h"
 #include "platform/canvas/Scale.h"
+#include "platform/host/Form.h"
 
 namespace platform::display {
 namespace {

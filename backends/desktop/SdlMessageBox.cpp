@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/system/Dialogs.h"
+#include "backends/desktop/SdlScreen.h"
 #include "platform/canvas/Bitmap.h"
 #include "platform/canvas/Font.h"
-#include "backends/desktop/SdlScreen.h"
+#include "platform/system/Dialogs.h"
 
 namespace platform::msgbox {
 namespace {
@@ -214,7 +214,8 @@ TLayout Lay(const std::string& Text) {
   L.Lines = WrapLines(Text);
   L.LineHeight = font::Measure("Ag").Height;
   int TextWidth = 0;
-  for (const std::string& Line : L.Lines) TextWidth = std::max(TextWidth, font::Measure(Line).Width);
+  for (const std::string& Line : L.Lines)
+    TextWidth = std::max(TextWidth, font::Measure(Line).Width);
   const int TextHeight = L.LineHeight * int(L.Lines.size());
   L.Width = std::max(kMinWidth, TextWidth + 2 * kPad);
   L.Height = kPad + TextHeight + kPad + kButtonHeight + kPad;

@@ -49,8 +49,8 @@ bool TSdlScreen::Open(const std::string& Caption, int Width, int Height, bool Fu
     Height = Mode.h;
   }
   // A smaller window opens in the middle of the screen, where it stays.
-  const int Where = FullScreen ? int(SDL_WINDOWPOS_UNDEFINED_DISPLAY(0))
-                               : int(SDL_WINDOWPOS_CENTERED_DISPLAY(0));
+  const int Where =
+      FullScreen ? int(SDL_WINDOWPOS_UNDEFINED_DISPLAY(0)) : int(SDL_WINDOWPOS_CENTERED_DISPLAY(0));
   Window_ = SDL_CreateWindow(Caption.c_str(), Where, Where, Width, Height, Flags);
   return Window_ != nullptr;
 }

@@ -1,17 +1,17 @@
 // The window and the way the composed frame reaches it. On X11 the frame is drawn in
-// memory shared with the server and only the changed parts are sent (platform/XShmImage.h).
+// memory shared with the server and only the changed parts are sent (XShmImage.h).
 // Elsewhere, or where the server shares no memory with us, it is copied into SDL's window
 // surface, or, where the window has no such surface, uploaded into a streaming texture of a
 // renderer; again only the parts that changed, unless the window needs all of it again. On
 // a screen of at least twice 1920 x 1080 each pixel of the frame is shown as an S x S block
-// (platform/Scale.h); the frame, and every position the program sees, is logical.
+// (platform/canvas/Scale.h); the frame, and every position the program sees, is logical.
 #pragma once
 #include <string>
 #include <vector>
 
+#include "backends/desktop/XShmImage.h"
 #include "platform/canvas/Bitmap.h"
 #include "platform/host/Host.h"
-#include "backends/desktop/XShmImage.h"
 
 struct SDL_Window;
 struct SDL_Renderer;

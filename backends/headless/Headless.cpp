@@ -31,7 +31,9 @@ void THeadlessApp::Tick(int Count) {
   }
 }
 
-void THeadlessApp::Paint() { Host_.Paint(); }
+void THeadlessApp::Paint() {
+  Host_.Paint();
+}
 
 void THeadlessApp::MouseMove(int X, int Y) {
   Mouse_ = TPoint{X, Y};
@@ -42,7 +44,9 @@ void THeadlessApp::MouseDown(TShiftState Shift, TMouseButton Button) {
   Host_.MouseDown(Button, Shift, Mouse_.X, Mouse_.Y);
 }
 
-void THeadlessApp::KeyDown(uint16_t Key) { Host_.KeyDown(Key, TShiftState{}); }
+void THeadlessApp::KeyDown(uint16_t Key) {
+  Host_.KeyDown(Key, TShiftState{});
+}
 
 const TBitmap& THeadlessApp::Screen() const {
   static const TBitmap Empty;

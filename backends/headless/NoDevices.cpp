@@ -12,9 +12,13 @@ namespace platform {
 
 TApplication Application;
 
-bool backend::ShowBox(const std::string& /*Text*/, const std::string& /*Caption*/) { return false; }
+bool backend::ShowBox(const std::string& /*Text*/, const std::string& /*Caption*/) {
+  return false;
+}
 
-int backend::OpenAudioDevice() { return BASS_ERROR_DEVICE; }
+int backend::OpenAudioDevice() {
+  return BASS_ERROR_DEVICE;
+}
 void backend::StartAudioDevice() {}
 void backend::CloseAudioDevice() {}
 

@@ -1,3 +1,4 @@
+// The default font through SDL_ttf (FreeType's hinting): the desktop's text.
 #include "platform/canvas/Font.h"
 
 #include <SDL.h>
@@ -52,8 +53,10 @@ std::vector<uint8_t> Render(const std::string& Text, TTextSize& Size) {
     const int W = std::min(Size.Width, Glyphs->w);
     const int H = std::min(Size.Height, Glyphs->h);
     for (int Y = 0; Y < H; ++Y) {
-      const uint8_t* Row = static_cast<const uint8_t*>(Glyphs->pixels) + ptrdiff_t(Y) * Glyphs->pitch;
-      for (int X = 0; X < W; ++X) Ink[size_t(Y) * size_t(Size.Width) + size_t(X)] = Row[X] != 0 ? 255 : 0;
+      const uint8_t* Row =
+          static_cast<const uint8_t*>(Glyphs->pixels) + ptrdiff_t(Y) * Glyphs->pitch;
+      for (int X = 0; X < W; ++X)
+        Ink[size_t(Y) * size_t(Size.Width) + size_t(X)] = Row[X] != 0 ? 255 : 0;
     }
     SDL_UnlockSurface(Glyphs);
   }

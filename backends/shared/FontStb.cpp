@@ -42,7 +42,8 @@ TFace LoadFace() {
   for (const char* Path : kFaceFiles) {
     Face.Data = ReadFile(Path);
     if (!Face.Data.empty() &&
-        stbtt_InitFont(&Face.Info, Face.Data.data(), stbtt_GetFontOffsetForIndex(Face.Data.data(), 0)) != 0) {
+        stbtt_InitFont(&Face.Info, Face.Data.data(),
+                       stbtt_GetFontOffsetForIndex(Face.Data.data(), 0)) != 0) {
       Face.Scale = stbtt_ScaleForMappingEmToPixels(&Face.Info, float(kPixelsPerEm));
       int Ascent = 0, Descent = 0, Gap = 0;
       stbtt_GetFontVMetrics(&Face.Info, &Ascent, &Descent, &Gap);
@@ -88,13 +89,16 @@ std::vector<int> PenPositions(const TFace& F, const std::vector<int>& Points) {
   for (size_t I = 0; I < Points.size(); ++I) {
     int Advance = 0, Bearing = 0;
     stbtt_GetCodepointHMetrics(&F.Info, Points[I], &Advance, &Bearing);
-    const int Kern = I + 1 < Points.size() ? stbtt_GetCodepointKernAdvance(&F.Info, Points[I], Points[I + 1]) : 0;
+    const int Kern = I + 1 < Points.size()
+                         ? stbtt_GetCodepointKernAdvance(&F.Info, Points[I], Points[I + 1])
+                         : 0;
     Pens.push_back(Pens.back() + int(std::lround(float(Advance + Kern) * F.Scale)));
   }
   return Pens;
 }
 
-void DrawGlyph(const TFace& F, int Point, int PenX, TTextSize Size, std::vector<uint8_t>& Coverage) {
+void DrawGlyph(const TFace& F, int Point, int PenX, TTextSize Size,
+               std::vector<uint8_t>& Coverage) {
   int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
   stbtt_GetCodepointBitmapBox(&F.Info, Point, F.Scale, F.Scale, &X0, &Y0, &X1, &Y1);
   const int W = X1 - X0, H = Y1 - Y0;
@@ -106,7 +110,8 @@ void DrawGlyph(const TFace& F, int Point, int PenX, TTextSize Size, std::vector<
     if (TY < 0 || TY >= Size.Height) continue;
     for (int X = 0; X < W; ++X) {
       const int TX = PenX + X0 + X;
-      if (TX < 0 || TX >= Size.Width || Glyph[size_t(Y) * size_t(W) + size_t(X)] < kInkThreshold) continue;
+      if (TX < 0 || TX >= Size.Width || Glyph[size_t(Y) * size_t(W) + size_t(X)] < kInkThreshold)
+        continue;
       Coverage[size_t(TY) * size_t(Size.Width) + size_t(TX)] = 255;
     }
   }

@@ -6,8 +6,12 @@
 
 namespace platform {
 
-void* AllocateLarge(size_t Bytes) { return ::operator new(Bytes); }
+void* AllocateLarge(size_t Bytes) {
+  return ::operator new(Bytes);
+}
 
-void FreeLarge(void* Block, size_t /*Bytes*/) { ::operator delete(Block); }
+void FreeLarge(void* Block, size_t /*Bytes*/) {
+  ::operator delete(Block);
+}
 
 }  // namespace platform

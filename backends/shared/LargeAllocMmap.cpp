@@ -1,3 +1,7 @@
+// Blocks of 2 MiB and more are mapped on a 2 MiB boundary and offered to the kernel's
+// transparent huge pages: filling a frame then costs one page fault per 2 MiB instead of one
+// per 4 KiB, and reading it fewer TLB misses. Sanitizer builds use the ordinary heap, which
+// they watch.
 #include "platform/system/LargeAlloc.h"
 
 #include <sys/mman.h>
@@ -38,15 +42,15 @@ void* AllocateLarge(size_t Bytes) {
   if (!Large(Bytes)) return ::operator new(Bytes);
   const size_t Size = RoundedUp(Bytes);
   // One huge page more than needed, then the unaligned head and the tail are given back.
-  void* Mapped = mmap(nullptr, Size + kHugePage, PROT_READ | PROT_WRITE,
-                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  void* Mapped =
+      mmap(nullptr, Size + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (Mapped == MAP_FAILED) throw std::bad_alloc();
   char* const Base = static_cast<char*>(Mapped);
   const size_t Head = (kHugePage - reinterpret_cast<uintptr_t>(Base) % kHugePage) % kHugePage;
   char* const Block = Base + Head;
   if (Head > 0) munmap(Base, Head);
   munmap(Block + Size, kHugePage - Head);  // never empty: Head < kHugePage
-  madvise(Block, Size, MADV_HUGEPAGE);  // advice only: without it, ordinary pages
+  madvise(Block, Size, MADV_HUGEPAGE);     // advice only: without it, ordinary pages
   return Block;
 }
 

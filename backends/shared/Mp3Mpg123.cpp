@@ -1,3 +1,6 @@
+// MP3 through libmpg123, at the mixer's rate. A short sound is decoded whole when it is
+// opened; a long one (a tune) only its first moments, and the rest while it plays, by a
+// thread of its own that stays a few seconds ahead of the furthest stream.
 #include "platform/audio/Mp3Decoder.h"
 
 #include <mpg123.h>
@@ -224,8 +227,10 @@ class TDecoderState final : public TSoundDecoder {
 
   bool End() {
     if (!Ended_) {
-      if (Sink_) FinishRun();
-      else RunOpen_ = true;  // finished once the sound exists
+      if (Sink_)
+        FinishRun();
+      else
+        RunOpen_ = true;  // finished once the sound exists
     }
     Ended_ = true;
     return false;

@@ -41,6 +41,8 @@ TLoadResult DecodeMp3(const uint8_t* /*Data*/, size_t /*Size*/) {
   return {nullptr, BASS_ERROR_FILEFORM};
 }
 
-size_t DecodeCount() { return DecodeRuns; }
+size_t DecodeCount() {
+  return DecodeRuns;
+}
 
 }  // namespace platform::audio

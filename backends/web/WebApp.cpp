@@ -1,17 +1,17 @@
 // The application in a browser page: the frame drawn into the page's canvas (only the
 // changed rectangles), the 15 ms timer from the browser's timers, and the mouse and
-// keys from DOM events, which the page's script (web/app.js) hands to the wv_ exports
+// keys from DOM events, which the page's script (app.js) hands to the wv_ exports
 // below. Nothing here blocks: Run starts the timer and returns, and the page keeps
 // the program alive.
 #include <emscripten.h>
 
 #include <cstdio>
 
+#include "backends/web/WebBackend.h"
 #include "platform/host/App.h"
-#include "platform/system/Dialogs.h"
 #include "platform/host/Form.h"
 #include "platform/host/Host.h"
-#include "backends/web/WebBackend.h"
+#include "platform/system/Dialogs.h"
 
 namespace platform {
 
@@ -19,12 +19,12 @@ TApplication Application;
 
 namespace {
 
-THost* Live = nullptr;           // the application's host, while its form runs
-std::vector<uint8_t> Rgba;        // the page's copy of the frame, in the canvas's byte order
-std::vector<int32_t> RectList;    // Left, Top, Width, Height of each rectangle to show
+THost* Live = nullptr;          // the application's host, while its form runs
+std::vector<uint8_t> Rgba;      // the page's copy of the frame, in the canvas's byte order
+std::vector<int32_t> RectList;  // Left, Top, Width, Height of each rectangle to show
 double NextTick = 0;
 bool ShowWhole = true;
-int ShownCursor = 2;              // neither hidden (0) nor shown (1) yet
+int ShownCursor = 2;  // neither hidden (0) nor shown (1) yet
 
 // NOLINTBEGIN: the bodies are JavaScript
 EM_JS(void, wv_screen_size, (int* Width, int* Height), {
@@ -32,12 +32,10 @@ EM_JS(void, wv_screen_size, (int* Width, int* Height), {
   HEAP32[Width >> 2] = size[0];
   HEAP32[Height >> 2] = size[1];
 });
-EM_JS(void, wv_open_screen, (int Width, int Height, const char* Caption), {
-  Module.wvApp.openScreen(Width, Height, UTF8ToString(Caption));
-});
-EM_JS(void, wv_present, (uint8_t* Pixels, int Width, int Height, const int32_t* Rects, int Count), {
-  Module.wvApp.present(Pixels, Width, Height, Rects, Count);
-});
+EM_JS(void, wv_open_screen, (int Width, int Height, const char* Caption),
+      { Module.wvApp.openScreen(Width, Height, UTF8ToString(Caption)); });
+EM_JS(void, wv_present, (uint8_t * Pixels, int Width, int Height, const int32_t* Rects, int Count),
+      { Module.wvApp.present(Pixels, Width, Height, Rects, Count); });
 EM_JS(void, wv_show_cursor, (int Shown), { Module.wvApp.showCursor(Shown != 0); });
 EM_JS(void, wv_start_timer, (double DelayMs), { Module.wvApp.startTimer(DelayMs); });
 EM_JS(void, wv_program_ended, (int ExitCode), { Module.wvApp.programEnded(ExitCode); });
@@ -194,7 +192,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE void wv_mouse_move(int X, int Y, int Buttons, in
 }
 
 // Button: 0 left, 1 middle, 2 right, as the DOM numbers them.
-extern "C" EMSCRIPTEN_KEEPALIVE void wv_mouse_down(int Button, int X, int Y, int Buttons, int Mods) {
+extern "C" EMSCRIPTEN_KEEPALIVE void wv_mouse_down(int Button, int X, int Y, int Buttons,
+                                                   int Mods) {
   using namespace platform;
   const TMouseButton Which = Button == 2   ? TMouseButton::mbRight
                              : Button == 1 ? TMouseButton::mbMiddle

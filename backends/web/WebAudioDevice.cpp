@@ -5,11 +5,10 @@
 
 #include <vector>
 
-#include "platform/audio/AudioOutput.h"
+#include "backends/web/WebBackend.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/Bass.h"
 #include "platform/audio/Mixer.h"
-#include "backends/web/WebBackend.h"
 
 namespace platform {
 namespace {
@@ -23,16 +22,21 @@ constexpr double kPullGapMs = 200;
 
 // NOLINTNEXTLINE: the body is JavaScript
 EM_JS(int, wv_has_web_audio, (), {
-  return (typeof AudioContext !== 'undefined' || typeof webkitAudioContext !== 'undefined') ? 1 : 0;
+  return (typeof AudioContext != = 'undefined' || typeof webkitAudioContext != = 'undefined') ? 1
+                                                                                              : 0;
 });
 
-bool DeviceOpen() { return audio::OpenedOutput() == audio::TOutputKind::Device; }
+bool DeviceOpen() {
+  return audio::OpenedOutput() == audio::TOutputKind::Device;
+}
 
 }  // namespace
 
 namespace backend {
 
-int OpenAudioDevice() { return wv_has_web_audio() != 0 ? BASS_OK : BASS_ERROR_DEVICE; }
+int OpenAudioDevice() {
+  return wv_has_web_audio() != 0 ? BASS_OK : BASS_ERROR_DEVICE;
+}
 
 // The page starts and stops Web Audio itself.
 void StartAudioDevice() {}

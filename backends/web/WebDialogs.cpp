@@ -3,8 +3,8 @@
 // no input reach it until the player presses OK.
 #include <emscripten.h>
 
-#include "platform/system/Dialogs.h"
 #include "backends/web/WebBackend.h"
+#include "platform/system/Dialogs.h"
 
 namespace platform {
 namespace {
@@ -16,7 +16,8 @@ EM_JS(int, wv_show_message_box, (const char* Text, const char* Caption), {
 });
 
 // NOLINTNEXTLINE: the body is JavaScript
-EM_JS(int, wv_message_box_open, (), { return (Module.wvApp && Module.wvApp.messageBoxOpen()) ? 1 : 0; });
+EM_JS(int, wv_message_box_open, (),
+      { return (Module.wvApp && Module.wvApp.messageBoxOpen()) ? 1 : 0; });
 
 }  // namespace
 
@@ -25,7 +26,9 @@ bool backend::ShowBox(const std::string& Text, const std::string& Caption) {
 }
 
 namespace web {
-bool MessageBoxOpen() { return wv_message_box_open() != 0; }
+bool MessageBoxOpen() {
+  return wv_message_box_open() != 0;
+}
 }  // namespace web
 
 }  // namespace platform

@@ -1,4 +1,4 @@
-// The page's side of the web backend (platform/WebApp.cpp): the canvas, the timer, the
+// The page's side of the web backend (WebApp.cpp): the canvas, the timer, the
 // mouse and the keys, Web Audio and the message box. The game's code runs in wasm;
 // this script only carries events and pixels.
 'use strict';

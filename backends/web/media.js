@@ -1,7 +1,7 @@
 // Loads the MEDIA tree listed in media.json, and the font, into the program's file
 // system before its main runs. The browser decodes what our wasm cannot: each JPEG
 // picture is left beside its file as "<name>.rgba" and each MP3 sound as "<name>.pcm"
-// (see platform/WebJpeg.cpp and platform/WebMp3Decoder.cpp). A file the browser cannot
+// (see JpegBrowser.cpp and Mp3Browser.cpp). A file the browser cannot
 // decode gets no such neighbour, and the game treats it as it treats a broken file.
 'use strict';
 

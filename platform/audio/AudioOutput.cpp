@@ -12,7 +12,9 @@ std::optional<TOutputKind> Opened;
 
 }  // namespace
 
-void SelectOutput(TOutputKind Kind) { Selected = Kind; }
+void SelectOutput(TOutputKind Kind) {
+  Selected = Kind;
+}
 
 int OpenOutput() {
   if (Opened) return BASS_ERROR_ALREADY;
@@ -39,9 +41,13 @@ void CloseOutput() {
   Opened.reset();
 }
 
-bool OutputIsOpen() { return Opened.has_value(); }
+bool OutputIsOpen() {
+  return Opened.has_value();
+}
 
-std::optional<TOutputKind> OpenedOutput() { return Opened; }
+std::optional<TOutputKind> OpenedOutput() {
+  return Opened;
+}
 
 void RenderManual(size_t Frames, std::vector<int16_t>* Out) {
   if (Opened != TOutputKind::Manual || Frames == 0) return;
@@ -51,7 +57,9 @@ void RenderManual(size_t Frames, std::vector<int16_t>* Out) {
   if (Out) Out->insert(Out->end(), Mixed.begin(), Mixed.end());
 }
 
-size_t OutputDelayFrames() { return TLimiter::kLookAheadFrames; }
+size_t OutputDelayFrames() {
+  return TLimiter::kLookAheadFrames;
+}
 
 size_t OpenStreamCount() {
   TheMixer().ReapFinished();

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/system/Files.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/Mixer.h"
+#include "platform/system/Files.h"
 
 namespace platform {
 namespace {

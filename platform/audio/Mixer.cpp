@@ -31,8 +31,7 @@ bool TMixer::Play(THandle Handle, bool Restart) {
   if (Found == Streams_.end()) return false;
   TStream& Stream = Found->second;
   // Resuming a stream that has played to its end starts it over: nothing is left.
-  const bool Ended =
-      Stream.Sound->Complete() && Stream.Position >= Stream.Sound->ReadyFrames();
+  const bool Ended = Stream.Sound->Complete() && Stream.Position >= Stream.Sound->ReadyFrames();
   if (Restart || Ended) Stream.Position = 0;
   Stream.Playing = true;
   Stream.Finished = false;

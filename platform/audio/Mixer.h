@@ -1,8 +1,8 @@
 // The mixer behind the BASS calls: the open streams, their play state, and the sum
-// of those playing, summed in floating point and limited to 16 bits. The game's thread changes streams; the output's thread (SDL's
-// audio callback) calls Mix. One mutex guards both, held only for short work, and
-// the audio thread never allocates nor frees: streams are created and destroyed on
-// the game's thread only.
+// of those playing, summed in floating point and limited to 16 bits. The game's thread changes
+// streams; the output's thread (SDL's audio callback) calls Mix. One mutex guards both, held only
+// for short work, and the audio thread never allocates nor frees: streams are created and destroyed
+// on the game's thread only.
 #pragma once
 #include <array>
 #include <cstddef>

@@ -1,7 +1,7 @@
-// MP3 files decoded by libmpg123 to the mixer's rate (in the browser, WebMp3Decoder.cpp
-// reads what the page decoded). A short sound is decoded whole when
-// it is opened; a long one (a tune) only its first moments, and the rest while it plays,
-// by a thread of its own that stays a few seconds ahead of the furthest stream.
+// Seam, defined by the backend (backends/README.md): MP3 files decoded to the mixer's rate
+// and channels. A decoder may decode a short sound whole when it is opened and a long one (a
+// tune) only its first moments, the rest while it plays (backends/shared/Mp3Mpg123.cpp), or
+// read what the page decoded (backends/web/Mp3Browser.cpp).
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "platform/audio/Bass.h"
-#include "platform/system/Files.h"
 #include "platform/audio/Mp3Decoder.h"
+#include "platform/system/Files.h"
 
 namespace platform::audio {
 
@@ -112,8 +112,8 @@ TLoadResult LoadSound(const std::string& Path) {
     if (Found != Cache.end() && Found->second.Stamp == *Stamp) return Found->second.Result;
   }
   TLoadResult Result = static_cast<uint64_t>(Stamp->Size) > kMaxFileBytes
-                            ? TLoadResult{nullptr, BASS_ERROR_FILEFORM}
-                            : OpenSound(Path);
+                           ? TLoadResult{nullptr, BASS_ERROR_FILEFORM}
+                           : OpenSound(Path);
   // A file that cannot be opened at all is tried again: nothing was read.
   if (Result.Sound || Result.Error != BASS_ERROR_FILEOPEN) {
     std::lock_guard Lock(CacheMutex);

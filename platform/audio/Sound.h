@@ -3,8 +3,7 @@
 // decoding nor copying. A sound may still be decoding while it plays: its frames are
 // written in blocks that never move, and what is ready never changes. The cache remembers
 // failures too, so a file that cannot be played costs one attempt until it changes.
-// The decoding itself is the backend's (Mp3Decoder.cpp natively, WebMp3Decoder.cpp in
-// the browser).
+// The decoding itself is the backend's (platform/audio/Mp3Decoder.h).
 #pragma once
 #include <array>
 #include <atomic>
@@ -101,8 +100,6 @@ struct TLoadResult {
 // from the cache when the file has not changed since (same size and modification time);
 // else opened by the decoder's OpenSound (Mp3Decoder.h) and cached.
 TLoadResult LoadSound(const std::string& Path);
-
-
 
 // Decodes a sound file whole through the same decoder the streams use and returns its
 // length in seconds at its own rate; nothing when it cannot be decoded.

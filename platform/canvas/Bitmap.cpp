@@ -8,8 +8,8 @@
 #include "platform/canvas/Blit.h"
 #include "platform/canvas/DrawnPart.h"
 #include "platform/canvas/Font.h"
-#include "platform/system/LargeAlloc.h"
 #include "platform/canvas/Redraw.h"
+#include "platform/system/LargeAlloc.h"
 
 namespace platform {
 

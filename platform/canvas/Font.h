@@ -1,8 +1,8 @@
-// The platform's default font: DejaVu Sans at the 8-point raster size (11 pixels to the em,
-// 13-pixel lines at 96 dpi), rendered without anti-aliasing. Measuring and drawing use the
-// same rendering, so a box measured for a text holds exactly its pixels. Internal to the
-// platform layer, and used by the media generator to fit the status bar's art around the
-// score box.
+// Seam, defined by the backend (backends/README.md). The platform's default font: DejaVu
+// Sans at the 8-point raster size (11 pixels to the em, 13-pixel lines at 96 dpi), rendered
+// without anti-aliasing. Measuring and drawing use the same rendering, so a box measured for a
+// text holds exactly its pixels. Used by the media generator too, to fit the status bar's art
+// around the score box.
 #pragma once
 #include <cstdint>
 #include <string>

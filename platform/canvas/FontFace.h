@@ -1,5 +1,5 @@
-// The default font's face and size, shared by its two renderers (Font.cpp through
-// SDL_ttf, WebFont.cpp through stb_truetype in the browser): where the face is looked for,
+// The default font's face and size, shared by its renderers (backends/shared/FontSdlTtf.cpp
+// and FontStb.cpp): where the face is looked for,
 // and the size text takes when no face can be read. Internal to the platform layer.
 #pragma once
 #include <array>

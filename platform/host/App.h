@@ -1,6 +1,6 @@
-// The application object of the program start: it takes the title, creates the main form
-// and runs the message loop. Each backend defines it: SdlApp.cpp over a borderless
-// full-screen SDL window, WebApp.cpp in a browser page.
+// Seam, defined by the backend (backends/README.md): the application object of the program
+// start. It takes the title, creates the main form and runs the message loop over the
+// backend's window, screen, events and timer, through one THost (platform/host/Host.h).
 #pragma once
 #include <memory>
 #include <string>

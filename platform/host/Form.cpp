@@ -1,7 +1,7 @@
 #include "platform/host/Form.h"
 
-#include "platform/system/Dialogs.h"
 #include "platform/canvas/Redraw.h"
+#include "platform/system/Dialogs.h"
 
 namespace platform {
 namespace {
@@ -15,24 +15,36 @@ void SetScreenSize(int Width, int Height) {
   ScreenW = Width;
   ScreenH = Height;
 }
-int CursorCount() { return CursorShowCount; }
+int CursorCount() {
+  return CursorShowCount;
+}
 }  // namespace called_by_backends
 
-int ScreenWidth() { return ScreenW; }
-int ScreenHeight() { return ScreenH; }
+int ScreenWidth() {
+  return ScreenW;
+}
+int ScreenHeight() {
+  return ScreenH;
+}
 
 int ShowCursor(bool Show) {
   CursorShowCount += Show ? 1 : -1;
   return CursorShowCount;
 }
 
-bool SystemCursorHidden() { return CursorShowCount < 0; }
+bool SystemCursorHidden() {
+  return CursorShowCount < 0;
+}
 
-void ReportEventError(const char* What) { MessageBoxA(nullptr, What, "Wispvire", MB_OK); }
+void ReportEventError(const char* What) {
+  MessageBoxA(nullptr, What, "Wispvire", MB_OK);
+}
 
 // The frame's canvas is reached without Frame_.Canvas(), which counts as a change of the
 // frame and would make every paint a whole one.
-TForm::TForm() : FrameCanvas_(Frame_.Canvas()) { FrameCanvas_.BrushColor = Color; }
+TForm::TForm() : FrameCanvas_(Frame_.Canvas()) {
+  FrameCanvas_.BrushColor = Color;
+}
 TForm::~TForm() = default;
 
 void TForm::SetWidth(int Value) {
@@ -43,7 +55,9 @@ void TForm::SetHeight(int Value) {
   Height_ = Value;
 }
 
-const std::vector<TRect>& TForm::PaintedAreas() { return FrameCanvas_.Recorder().Painted(); }
+const std::vector<TRect>& TForm::PaintedAreas() {
+  return FrameCanvas_.Recorder().Painted();
+}
 
 void TForm::PaintFrame() {
   ResizeFrame();

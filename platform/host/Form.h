@@ -45,8 +45,8 @@ class TForm {
   virtual void FormDestroy() {}
   virtual void FormPaint() {}
   virtual void Timer1Timer() {}
-  virtual void FormMouseDown(TMouseButton /*Button*/, TShiftState /*Shift*/, int /*X*/,
-                             int /*Y*/) {}
+  virtual void FormMouseDown(TMouseButton /*Button*/, TShiftState /*Shift*/, int /*X*/, int /*Y*/) {
+  }
   virtual void FormMouseMove(TShiftState /*Shift*/, int /*X*/, int /*Y*/) {}
   virtual void FormKeyDown(uint16_t& /*Key*/, TShiftState /*Shift*/) {}
 
@@ -134,6 +134,5 @@ void GuardEvent(F&& Handler) {
     ReportEventError(Error.what());
   }
 }
-
 
 }  // namespace platform

@@ -11,9 +11,9 @@
 
 #include "platform/audio/AudioOutput.h"
 #include "platform/canvas/Bitmap.h"
+#include "platform/host/Form.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Dialogs.h"
-#include "platform/host/Form.h"
 
 namespace platform {
 
@@ -31,10 +31,10 @@ class IScreen {
 // another's lifetime): the newest one's devices are in use, and when it ends those of the
 // newest one left come back, so a second host never leaves the first on other devices.
 struct TDevices {
-  IClockSource* Clock = nullptr;                   // nullptr: the system's clock
-  std::optional<audio::TOutputKind> Audio;         // unset: as the host before it has it
-  TMessageBoxHook MessageBox;                      // empty: the system's boxes
-  int ScreenWidth = 0;                             // 0: as the host before it has it
+  IClockSource* Clock = nullptr;            // nullptr: the system's clock
+  std::optional<audio::TOutputKind> Audio;  // unset: as the host before it has it
+  TMessageBoxHook MessageBox;               // empty: the system's boxes
+  int ScreenWidth = 0;                      // 0: as the host before it has it
   int ScreenHeight = 0;
 };
 

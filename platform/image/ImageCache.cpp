@@ -24,8 +24,8 @@ struct TStamp {
 
 struct TEntry {
   TStamp Stamp;
-  TBitmap Picture;     // empty when it failed or was let go
-  std::string Error;   // why the file cannot be read; empty when it can
+  TBitmap Picture;    // empty when it failed or was let go
+  std::string Error;  // why the file cannot be read; empty when it can
   bool Decoded = false;
   // cppcheck-suppress unusedStructMember ; read through structured bindings
   std::map<uint32_t, TBitmap> Prepared;
@@ -138,10 +138,18 @@ bool Prepared(TBitmap& Sheet, uint32_t Variant, const TPrepare& Prepare) {
   return false;
 }
 
-void SetBudget(size_t Bytes) { Cache().Budget = Bytes; }
-size_t Budget() { return Cache().Budget; }
-size_t BytesHeld() { return Held(); }
-size_t PeakBytesHeld() { return Cache().Peak; }
+void SetBudget(size_t Bytes) {
+  Cache().Budget = Bytes;
+}
+size_t Budget() {
+  return Cache().Budget;
+}
+size_t BytesHeld() {
+  return Held();
+}
+size_t PeakBytesHeld() {
+  return Cache().Peak;
+}
 
 void Clear() {
   TCache& C = Cache();

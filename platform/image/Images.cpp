@@ -19,7 +19,6 @@
 #include <memory>
 #include <vector>
 
-
 namespace platform {
 namespace {
 
@@ -351,7 +350,6 @@ int ResultDepth(int FileDepth) {
   return FileDepth <= 8 ? 8 : FileDepth;
 }
 
-
 std::vector<uint8_t> CopyBytes(const std::string& Name, const uint8_t* Data, size_t Size) {
   if (static_cast<long long>(Size) > kMaxImageFileBytes) Fail(Name, "file too large");
   if (Size == 0) Fail(Name, "empty file");
@@ -381,7 +379,6 @@ TBitmap DecodeBmp(const std::string& Path, const std::vector<uint8_t>& Data) {
   DecodeUncompressed(Data, Info, Palette, Channels, Bmp);
   return Bmp;
 }
-
 
 }  // namespace
 

@@ -28,10 +28,16 @@ IClockSource* Source = &SystemClock;
 
 }  // namespace
 
-uint32_t GetTickCount() { return uint32_t(Source->Milliseconds()); }
+uint32_t GetTickCount() {
+  return uint32_t(Source->Milliseconds());
+}
 
-bool QueryPerformanceCounter(int64_t& Count) { return Source->PerformanceCounter(Count); }
+bool QueryPerformanceCounter(int64_t& Count) {
+  return Source->PerformanceCounter(Count);
+}
 
-void SetClockSource(IClockSource* NewSource) { Source = NewSource ? NewSource : &SystemClock; }
+void SetClockSource(IClockSource* NewSource) {
+  Source = NewSource ? NewSource : &SystemClock;
+}
 
 }  // namespace platform

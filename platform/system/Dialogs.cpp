@@ -2,13 +2,14 @@
 
 #include <cstdio>
 
-
 namespace platform {
 namespace {
 TMessageBoxHook Hook;
 }
 
-void SetMessageBoxHook(TMessageBoxHook NewHook) { Hook = std::move(NewHook); }
+void SetMessageBoxHook(TMessageBoxHook NewHook) {
+  Hook = std::move(NewHook);
+}
 
 int MessageBoxA(void* /*Owner*/, const std::string& Text, const std::string& Caption,
                 unsigned /*Type*/) {
@@ -16,10 +17,13 @@ int MessageBoxA(void* /*Owner*/, const std::string& Text, const std::string& Cap
     Hook(Text, Caption);
     return 1;
   }
-  if (!backend::ShowBox(Text, Caption)) std::fprintf(stderr, "%s: %s\n", Caption.c_str(), Text.c_str());
+  if (!backend::ShowBox(Text, Caption))
+    std::fprintf(stderr, "%s: %s\n", Caption.c_str(), Text.c_str());
   return 1;  // IDOK
 }
 
-void Halt(int ExitCode) { throw THalt{ExitCode}; }
+void Halt(int ExitCode) {
+  throw THalt{ExitCode};
+}
 
 }  // namespace platform

@@ -53,8 +53,7 @@ std::vector<std::string> SplitComponents(const std::string& Name) {
 // inner component must be a folder and the last one a regular file; among several
 // case-insensitive matches the first in byte order wins, so the answer never depends on
 // the order the directory lists its entries in.
-std::optional<fs::path> FindEntry(const fs::path& Folder, const std::string& Component,
-                                  bool File) {
+std::optional<fs::path> FindEntry(const fs::path& Folder, const std::string& Component, bool File) {
   auto Fits = [File](const fs::path& P) { return File ? IsRegularFile(P) : IsDirectory(P); };
   const fs::path ScanFolder = Folder.empty() ? fs::path(".") : Folder;
   if (Fits(Folder / Component)) return Folder / Component;

@@ -1,7 +1,6 @@
-// Memory for large pixel buffers. Blocks of 2 MiB and more are mapped on a
-// 2 MiB boundary and offered to the kernel's transparent huge pages: filling a frame then
-// costs one page fault per 2 MiB instead of one per 4 KiB, and reading it fewer TLB misses.
-// Sanitizer builds use the ordinary heap, which they watch.
+// Seam, defined by the backend (backends/README.md): memory for large pixel buffers (frames,
+// backgrounds), where a system has a better source than the heap for them: huge pages on
+// Linux (backends/shared/LargeAllocMmap.cpp), the heap elsewhere.
 #pragma once
 #include <cstddef>
 

@@ -48,6 +48,8 @@ constexpr TPixel ColorToPixel(TColor Color, uint8_t Alpha = 0) {
 constexpr TColor PixelToColor(TPixel Pixel) {
   return ((Pixel & 0xFF) << 16) | (Pixel & 0xFF00) | ((Pixel >> 16) & 0xFF);
 }
-constexpr uint8_t PixelAlpha(TPixel Pixel) { return uint8_t(Pixel >> 24); }
+constexpr uint8_t PixelAlpha(TPixel Pixel) {
+  return uint8_t(Pixel >> 24);
+}
 
 }  // namespace platform

@@ -29,7 +29,9 @@ namespace e2e {
 
 namespace {
 
-void Sleep(Ms Duration) { std::this_thread::sleep_for(Duration); }
+void Sleep(Ms Duration) {
+  std::this_thread::sleep_for(Duration);
+}
 
 // ---- PNG ----
 
@@ -42,15 +44,17 @@ void PutChunk(std::ofstream& File, const char* Type, const std::string& Data) {
   PutBigEndian(Chunk, uint32_t(Data.size()));
   Chunk += Type;
   Chunk += Data;
-  const uLong Crc = crc32(0, reinterpret_cast<const Bytef*>(Chunk.data() + 4),
-                          uInt(Chunk.size() - 4));
+  const uLong Crc =
+      crc32(0, reinterpret_cast<const Bytef*>(Chunk.data() + 4), uInt(Chunk.size() - 4));
   PutBigEndian(Chunk, uint32_t(Crc));
   File.write(Chunk.data(), std::streamsize(Chunk.size()));
 }
 
 // ---- X ----
 
-int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
+int IgnoreXErrors(Display*, XErrorEvent*) {
+  return 0;
+}
 
 std::string WindowTitle(Display* D, Window W) {
   const Atom NetName = XInternAtom(D, "_NET_WM_NAME", False);
@@ -212,7 +216,9 @@ Child::Child(const std::vector<std::string>& Argv, const std::vector<std::string
   if (Log >= 0) close(Log);
 }
 
-Child::~Child() { Stop(); }
+Child::~Child() {
+  Stop();
+}
 
 bool Child::Running() {
   if (Status_) return false;
@@ -278,8 +284,8 @@ void Session::StartServer() {
   if (pipe2(Pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
   const std::string Screen = std::to_string(Options_.Width) + "x" +
                              std::to_string(Options_.Height) + "x" + std::to_string(Options_.Depth);
-  std::vector<std::string> Command{WV_E2E_XVFB, "-displayfd", "3", "-screen", "0", Screen,
-                                   "-nolisten", "tcp", "-noreset"};
+  std::vector<std::string> Command{WV_E2E_XVFB, "-displayfd", "3",   "-screen", "0",
+                                   Screen,      "-nolisten",  "tcp", "-noreset"};
   if (!Options_.Without.empty()) Command.insert(Command.end(), {"-extension", Options_.Without});
   Server_ = std::make_unique<Child>(Command, std::vector<std::string>{}, "/",
                                     TempDir_ + "/xvfb.log", Pipe[1]);
@@ -305,7 +311,9 @@ void Session::StartServer() {
   if (Display_ == nullptr) throw std::runtime_error("cannot connect to Xvfb " + Name);
 }
 
-void Session::LaunchGame() { LaunchProgram(WV_E2E_GAME); }
+void Session::LaunchGame() {
+  LaunchProgram(WV_E2E_GAME);
+}
 
 void Session::LaunchProgram(const std::string& Path) {
   const std::string Dir = Options_.WorkDir.empty()
@@ -322,8 +330,7 @@ void Session::LaunchProgram(const std::string& Path) {
   }
   Game_.reset();
   LaunchedAt_ = Clock::now();
-  Game_ = std::make_unique<Child>(std::vector<std::string>{Path}, Env, Dir,
-                                  TempDir_ + "/game.log");
+  Game_ = std::make_unique<Child>(std::vector<std::string>{Path}, Env, Dir, TempDir_ + "/game.log");
 }
 
 std::optional<int> Session::WaitGameExit(Ms Timeout) {
@@ -335,7 +342,9 @@ void Session::SignalGame(int Number) {
   if (Game_) Game_->Signal(Number);
 }
 
-std::string Session::GameStderr() const { return ReadFile(TempDir_ + "/game.log"); }
+std::string Session::GameStderr() const {
+  return ReadFile(TempDir_ + "/game.log");
+}
 
 void Session::MoveTo(int X, int Y) {
   XTestFakeMotionEvent(Display_, DefaultScreen(Display_), X * Scale(), Y * Scale(), CurrentTime);
@@ -359,19 +368,23 @@ void Session::Key(unsigned long Sym) {
   XSync(Display_, False);
 }
 
-Image Session::Grab() const { return Grab(Box{0, 0, Width(), Height()}); }
+Image Session::Grab() const {
+  return Grab(Box{0, 0, Width(), Height()});
+}
 
 Image Session::Grab(const Box& Area) const {
   const int S = Scale();
   return Shrink(GrabPixels(Box{Area.X * S, Area.Y * S, Area.W * S, Area.H * S}), S);
 }
 
-Image Session::GrabScreen() const { return GrabPixels(Box{0, 0, Options_.Width, Options_.Height}); }
+Image Session::GrabScreen() const {
+  return GrabPixels(Box{0, 0, Options_.Width, Options_.Height});
+}
 
 Image Session::GrabPixels(const Box& Area) const {
   Image Out;
-  XImage* Shot = XGetImage(Display_, DefaultRootWindow(Display_), Area.X, Area.Y,
-                           unsigned(Area.W), unsigned(Area.H), AllPlanes, ZPixmap);
+  XImage* Shot = XGetImage(Display_, DefaultRootWindow(Display_), Area.X, Area.Y, unsigned(Area.W),
+                           unsigned(Area.H), AllPlanes, ZPixmap);
   if (Shot == nullptr) return Out;
   Out.Width = Area.W;
   Out.Height = Area.H;

@@ -72,11 +72,11 @@ struct SessionOptions {
   std::string AudioDriver = "disk";
   // The block size the game is expected to show each of its pixels at on this screen.
   int Scale = 1;
-  int Depth = 24;          // bits per pixel of the X screen
-  bool Server = true;      // false: no X server; the game gets DISPLAY from Env or none
-  std::string WorkDir = {};  // the game's working directory; empty: beside the game
+  int Depth = 24;                     // bits per pixel of the X screen
+  bool Server = true;                 // false: no X server; the game gets DISPLAY from Env or none
+  std::string WorkDir = {};           // the game's working directory; empty: beside the game
   std::vector<std::string> Env = {};  // NAME=value, over the ones the session sets
-  std::string Without = {};  // an extension the X server leaves out (MIT-SHM, RENDER)
+  std::string Without = {};           // an extension the X server leaves out (MIT-SHM, RENDER)
 };
 
 // A folder of a test's own, removed with it.

@@ -17,8 +17,8 @@ struct TitleOffset {
 };
 
 // Offsets of the title letters from the middle of the screen, in the game's order.
-constexpr TitleOffset kTitle[] = {{-244, -229}, {-122, -214}, {0, -229},   {122, -214},
-                                  {-244, -29},  {-122, -39},  {0, -29},    {122, -44}};
+constexpr TitleOffset kTitle[] = {{-244, -229}, {-122, -214}, {0, -229}, {122, -214},
+                                  {-244, -29},  {-122, -39},  {0, -29},  {122, -44}};
 constexpr int kLetterWidth = 122;
 constexpr int kLetterHeight = 148;
 constexpr int kBob = 15;
@@ -36,8 +36,8 @@ bool Inside(const Box& Area, int X, int Y) {
 }
 
 int Distance(uint32_t A, uint32_t B) {
-  return std::max({std::abs(Red(A) - Red(B)), std::abs(Green(A) - Green(B)),
-                   std::abs(Blue(A) - Blue(B))});
+  return std::max(
+      {std::abs(Red(A) - Red(B)), std::abs(Green(A) - Green(B)), std::abs(Blue(A) - Blue(B))});
 }
 
 }  // namespace
@@ -98,10 +98,18 @@ int ShellsShown(const Image& Shot, const Layout& Where, const Image& Shell) {
   return Count;
 }
 
-int Red(uint32_t P) { return int((P >> 16) & 0xFF); }
-int Green(uint32_t P) { return int((P >> 8) & 0xFF); }
-int Blue(uint32_t P) { return int(P & 0xFF); }
-int Luma(uint32_t P) { return (299 * Red(P) + 587 * Green(P) + 114 * Blue(P)) / 1000; }
+int Red(uint32_t P) {
+  return int((P >> 16) & 0xFF);
+}
+int Green(uint32_t P) {
+  return int((P >> 8) & 0xFF);
+}
+int Blue(uint32_t P) {
+  return int(P & 0xFF);
+}
+int Luma(uint32_t P) {
+  return (299 * Red(P) + 587 * Green(P) + 114 * Blue(P)) / 1000;
+}
 
 int CountIf(const Image& Picture, const Box& Area, const std::function<bool(uint32_t)>& Test) {
   const Box C = Clip(Area, Picture.Width, Picture.Height);

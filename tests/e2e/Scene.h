@@ -82,6 +82,8 @@ double Rms(const std::vector<int16_t>& Stereo, size_t First, size_t Count);
 // and quacks do not.
 double LowRms(const std::vector<int16_t>& Stereo, size_t First, size_t Count);
 constexpr size_t kAudioRate = 44100;
-inline size_t FramesFor(Ms Duration) { return size_t(Duration.count()) * kAudioRate / 1000; }
+inline size_t FramesFor(Ms Duration) {
+  return size_t(Duration.count()) * kAudioRate / 1000;
+}
 
 }  // namespace e2e

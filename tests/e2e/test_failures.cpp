@@ -16,7 +16,9 @@ struct NoDisplay {
   const char* Display;  // the DISPLAY the game gets; empty: unset
 };
 
-void PrintTo(const NoDisplay& Case, std::ostream* Out) { *Out << Case.Name; }
+void PrintTo(const NoDisplay& Case, std::ostream* Out) {
+  *Out << Case.Name;
+}
 
 class WithoutADisplay : public ::testing::TestWithParam<NoDisplay> {};
 
@@ -36,8 +38,7 @@ TEST_P(WithoutADisplay, TheGameSaysSoAndEndsWithAFailure) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, WithoutADisplay,
-                         ::testing::Values(NoDisplay{"Unset", ""},
-                                           NoDisplay{"NoServer", ":4711"}),
+                         ::testing::Values(NoDisplay{"Unset", ""}, NoDisplay{"NoServer", ":4711"}),
                          [](const ::testing::TestParamInfo<NoDisplay>& Info) {
                            return std::string(Info.param.Name);
                          });
@@ -63,7 +64,9 @@ struct Closing {
   int Signal;         // else a signal sent to the game
 };
 
-void PrintTo(const Closing& Case, std::ostream* Out) { *Out << Case.Name; }
+void PrintTo(const Closing& Case, std::ostream* Out) {
+  *Out << Case.Name;
+}
 
 class WithoutAMediaFolder : public ::testing::TestWithParam<Closing> {};
 
@@ -75,12 +78,12 @@ TEST_P(WithoutAMediaFolder, ABoxNamesTheFolderAndClosingItEndsWithAFailure) {
   Game.LaunchGame();
   const std::string Text =
       "Dossier MEDIA introuvable : " + (std::filesystem::path(Empty.Path()) / "MEDIA").string();
-  const auto Box = Game.WaitForWindow([](const Session::Window& W) { return W.Title == "Erreur"; },
-                                      Ms(5000));
+  const auto Box =
+      Game.WaitForWindow([](const Session::Window& W) { return W.Title == "Erreur"; }, Ms(5000));
   ASSERT_TRUE(Box.has_value()) << "no box titled Erreur";
   EXPECT_NE(Game.GameStderr().find(Text), std::string::npos) << Game.GameStderr();
-  EXPECT_FALSE(Game.WaitForWindow([](const Session::Window& W) { return W.Title == "Wispvire"; },
-                                  Ms(0)))
+  EXPECT_FALSE(
+      Game.WaitForWindow([](const Session::Window& W) { return W.Title == "Wispvire"; }, Ms(0)))
       << "the game window opened";
   if (GetParam().Key != 0) {
     Game.MoveTo(Box->Area.X + Box->Area.W / 2, Box->Area.Y + Box->Area.H / 2);

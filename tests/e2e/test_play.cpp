@@ -29,19 +29,33 @@ Image Frame(const Image& Sheet, int W, int H, int F) {
   return Crop(Sheet, Box{(F % Columns) * W, (F / Columns) * H, W, H});
 }
 
-double Share(int Count, const Box& Area) { return double(Count) / double(Area.W * Area.H); }
+double Share(int Count, const Box& Area) {
+  return double(Count) / double(Area.W * Area.H);
+}
 
-bool Bright(uint32_t P) { return Luma(P) > 150; }
-bool Dark(uint32_t P) { return Luma(P) < 70; }
-bool SkyBlue(uint32_t P) { return Blue(P) > Red(P) + 40 && Blue(P) > Green(P); }
-bool GrassGreen(uint32_t P) { return Green(P) > Red(P) && Green(P) > Blue(P); }
-bool EarthBrown(uint32_t P) { return Red(P) > Blue(P) + 20 && Red(P) >= Green(P); }
-bool Black(uint32_t P) { return P == 0; }
+bool Bright(uint32_t P) {
+  return Luma(P) > 150;
+}
+bool Dark(uint32_t P) {
+  return Luma(P) < 70;
+}
+bool SkyBlue(uint32_t P) {
+  return Blue(P) > Red(P) + 40 && Blue(P) > Green(P);
+}
+bool GrassGreen(uint32_t P) {
+  return Green(P) > Red(P) && Green(P) > Blue(P);
+}
+bool EarthBrown(uint32_t P) {
+  return Red(P) > Blue(P) + 20 && Red(P) >= Green(P);
+}
+bool Black(uint32_t P) {
+  return P == 0;
+}
 
 struct Screen {
   int Width;
   int Height;
-  int Scale = 1;  // each pixel of the game a Scale x Scale block on this screen
+  int Scale = 1;             // each pixel of the game a Scale x Scale block on this screen
   const char* Without = "";  // an extension the X server leaves out
 };
 
@@ -52,7 +66,9 @@ std::string SizeName(const Screen& S) {
   return Name;
 }
 
-void PrintTo(const Screen& S, std::ostream* Out) { *Out << SizeName(S); }
+void PrintTo(const Screen& S, std::ostream* Out) {
+  *Out << SizeName(S);
+}
 
 class Play : public ::testing::TestWithParam<Screen> {
  protected:
@@ -155,9 +171,9 @@ class Play : public ::testing::TestWithParam<Screen> {
     Ignore.push_back(AroundCursor());
     std::vector<Blob> Found = FindBlobs(Shot, Sky, Where->Sky(), Ignore);
     // A duck is no smaller than a few hundred pixels of difference.
-    Found.erase(std::remove_if(Found.begin(), Found.end(),
-                               [](const Blob& B) { return B.Pixels < 250; }),
-                Found.end());
+    Found.erase(
+        std::remove_if(Found.begin(), Found.end(), [](const Blob& B) { return B.Pixels < 250; }),
+        Found.end());
     return Found;
   }
 
@@ -178,8 +194,7 @@ TEST_P(Play, MenuAppearsWithTitleBannerAndTune) {
   Launch();
   bool Menu = false;
   Last = WaitForMenu(Ms(10000), &Menu);
-  const auto Elapsed =
-      std::chrono::duration_cast<Ms>(Clock::now() - Game->LaunchedAt()).count();
+  const auto Elapsed = std::chrono::duration_cast<Ms>(Clock::now() - Game->LaunchedAt()).count();
   ASSERT_TRUE(Menu) << "no menu";
   // Two seconds on a machine with a core to spare; a machine already busier than its
   // cores stretches every start in proportion, so the limit follows the load.
@@ -187,10 +202,9 @@ TEST_P(Play, MenuAppearsWithTitleBannerAndTune) {
   getloadavg(&Load, 1);
   const double Busy = std::max(1.0, Load / std::max(1u, std::thread::hardware_concurrency()));
   const auto Limit = static_cast<long long>(2000 * Busy);
-  EXPECT_LE(Elapsed, Limit) << "the menu took " << Elapsed << " ms to appear (load " << Load
-                            << ")";
-  EXPECT_EQ(CountIf(Last, Box{0, 0, Where->R, Where->B}, [](uint32_t P) { return P == kKeyColour; }),
-            0)
+  EXPECT_LE(Elapsed, Limit) << "the menu took " << Elapsed << " ms to appear (load " << Load << ")";
+  EXPECT_EQ(
+      CountIf(Last, Box{0, 0, Where->R, Where->B}, [](uint32_t P) { return P == kKeyColour; }), 0)
       << "key colour on screen";
   // The tune: two seconds of captured audio from the start, well above silence.
   const auto Deadline = Clock::now() + Ms(6000);
@@ -287,7 +301,8 @@ TEST_P(Play, AShotFlashesCostsAShellAndIsHeard) {
     }
     return Loudest;
   };
-  const double ThumpBefore = LoudestLow(ShotFrame - FramesFor(Ms(500)), ShotFrame - FramesFor(Ms(50)));
+  const double ThumpBefore =
+      LoudestLow(ShotFrame - FramesFor(Ms(500)), ShotFrame - FramesFor(Ms(50)));
   const double ThumpAfter = LoudestLow(ShotFrame, ShotFrame + FramesFor(Ms(250)));
   RecordProperty("thump_before", int(ThumpBefore));
   RecordProperty("thump_after", int(ThumpAfter));
@@ -300,7 +315,9 @@ TEST_P(Play, APlayerCanShootADuckDown) {
   const Image RoundStart = StartGame(kLeftButton);
   const Image ScoreBefore = Crop(RoundStart, Where->ScoreDigits());
   const Box Marker = Where->KillMarker(1);
-  auto Killed = [&](const Image& S) { return MatchSprite(S, KillPicture, Marker.X, Marker.Y) > 0.7; };
+  auto Killed = [&](const Image& S) {
+    return MatchSprite(S, KillPicture, Marker.X, Marker.Y) > 0.7;
+  };
   // A fixed budget: five waves of three shots. A game that plays hits within it.
   constexpr int kWaves = 5;
   int Shots = 0;
@@ -406,7 +423,9 @@ TEST_P(Play, ARoundWithoutHitsEndsInGameOverThatShowsTheWayOn) {
   // Five waves of two ducks, none shot: the round falls short of its two kills.
   const Image GameOverSign = Frame(SignPicture, 128, 64, 2);
   const Box S = Where->Sign();
-  auto SignShows = [&](const Image& Shot) { return MatchSprite(Shot, GameOverSign, S.X, S.Y) > 0.95; };
+  auto SignShows = [&](const Image& Shot) {
+    return MatchSprite(Shot, GameOverSign, S.X, S.Y) > 0.95;
+  };
   bool Over = false;
   LookEvery(Ms(1000), Ms(150000), SignShows, &Over);
   ASSERT_TRUE(Over) << "no game-over sign";
@@ -437,15 +456,17 @@ TEST_P(Play, FunctionKeysShowFpsOutlineSpritesAndSwitchTransparency) {
     EXPECT_TRUE(Off) << What << " not undone";
     return Lit;
   };
-  Toggle(XK_F1, [&](const Image& S) { return CountDifferent(S, Field, Fps) > 30; }, Fps,
-         "frame rate");
-  Toggle(XK_F3, [&](const Image& S) { return CountDifferent(S, Field, CrownTop) > Crown.W / 3; },
-         CrownTop, "sprite outlines");
+  Toggle(
+      XK_F1, [&](const Image& S) { return CountDifferent(S, Field, Fps) > 30; }, Fps, "frame rate");
+  Toggle(
+      XK_F3, [&](const Image& S) { return CountDifferent(S, Field, CrownTop) > Crown.W / 3; },
+      CrownTop, "sprite outlines");
   const int BlackBefore = CountIf(Field, Crown, Black);
-  Last = Toggle(XK_F2, [&](const Image& S) { return CountIf(S, Crown, Black) > BlackBefore + 1000; },
-                Crown, "opaque drawing");
-  EXPECT_EQ(CountIf(Last, Box{0, 0, Where->R, Where->B}, [](uint32_t P) { return P == kKeyColour; }),
-            0);
+  Last = Toggle(
+      XK_F2, [&](const Image& S) { return CountIf(S, Crown, Black) > BlackBefore + 1000; }, Crown,
+      "opaque drawing");
+  EXPECT_EQ(
+      CountIf(Last, Box{0, 0, Where->R, Where->B}, [](uint32_t P) { return P == kKeyColour; }), 0);
 }
 
 TEST_P(Play, EscapeLeavesTheGameThenTheProgram) {
@@ -516,7 +537,9 @@ TEST_P(Play, ABoxInPlayClosesWithAClickOnOkAndTheGameGoesOn) {
   ASSERT_TRUE(Game->PointerGrabbed()) << "the game does not hold the pointer in play";
   Aim(Where->R / 2, Where->B / 3);
   Game->Click(kLeftButton);  // the shot's explosion cannot be read
-  auto IsBox = [&](const Session::Window& W) { return W.Title == "Wispvire" && W.Area.W < Where->R; };
+  auto IsBox = [&](const Session::Window& W) {
+    return W.Title == "Wispvire" && W.Area.W < Where->R;
+  };
   const auto Box = Game->WaitForWindow(IsBox, Ms(5000));
   Last = Game->Grab();
   ASSERT_TRUE(Box.has_value()) << "no box for the broken picture";
@@ -526,7 +549,8 @@ TEST_P(Play, ABoxInPlayClosesWithAClickOnOkAndTheGameGoesOn) {
   Game->MoveTo(Box->Area.X + Box->Area.W / 2, Box->Area.Y + Box->Area.H - 29 / Game->Scale());
   Game->Click(kLeftButton);
   const auto Closed = Clock::now() + Ms(3000);
-  while (Game->WaitForWindow(IsBox, Ms(0)) && Clock::now() < Closed) {}
+  while (Game->WaitForWindow(IsBox, Ms(0)) && Clock::now() < Closed) {
+  }
   ASSERT_FALSE(Game->WaitForWindow(IsBox, Ms(0))) << "a click on OK did not close the box";
   bool Goes = false;
   Last = WaitForShells(2, Ms(3000), &Goes);
@@ -569,7 +593,8 @@ TEST_P(Play, RightButtonLaunchesTwoDucksPerWave) {
     Moved = 0;
     for (const Blob& B : Seen) {
       double Nearest = 1e9;
-      for (const Blob& A : After) Nearest = std::min(Nearest, std::hypot(A.CenterX - B.CenterX, A.CenterY - B.CenterY));
+      for (const Blob& A : After)
+        Nearest = std::min(Nearest, std::hypot(A.CenterX - B.CenterX, A.CenterY - B.CenterY));
       Moved += Nearest > 2.0 && Nearest < 200.0;
     }
     if (After.size() >= 2) Seen = After;
@@ -590,7 +615,8 @@ TEST_P(Play, RightButtonLaunchesTwoDucksPerWave) {
     std::this_thread::sleep_for(Ms(100));
   }
   const std::vector<int16_t> Audio = Game->AudioSamples();
-  ASSERT_GE(Audio.size() / 2, ShotFrame + FramesFor(Ms(1000))) << "the audio device wrote too little";
+  ASSERT_GE(Audio.size() / 2, ShotFrame + FramesFor(Ms(1000)))
+      << "the audio device wrote too little";
   const auto FullScale = std::count_if(Audio.begin(), Audio.end(),
                                        [](int16_t S) { return S == 32767 || S == -32768; });
   RecordProperty("full_scale_samples", int(FullScale));

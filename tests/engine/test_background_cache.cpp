@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "Fixtures.h"
-#include "engine/uSprite.h"
 #include "backends/headless/Headless.h"
+#include "engine/uSprite.h"
 
 namespace {
 

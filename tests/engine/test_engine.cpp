@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "Fixtures.h"
+#include "backends/headless/Headless.h"
 #include "engine/uBass.h"
 #include "engine/uSprite.h"
 #include "engine/uSpriteFps.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/system/Dialogs.h"
-#include "backends/headless/Headless.h"
 
 namespace {
 

@@ -10,12 +10,12 @@
 
 #include "Fixtures.h"
 #include "TestMedia.h"
+#include "backends/headless/Headless.h"
 #include "engine/uBass.h"
 #include "engine/uSprite.h"
 #include "engine/uStream.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/Sound.h"
-#include "backends/headless/Headless.h"
 #include "platform/image/ImageCache.h"
 #include "platform/image/Images.h"
 
@@ -416,11 +416,13 @@ TEST_F(SpriteImageFile, UnreadableFileIsShownOnceAndGivesAnEmptySheetUntilItChan
 }
 
 TEST_F(SpriteImageFile, SpritesOfOneFileShareOnePictureAndOnePreparedSheet) {
-  Dir.Write("big.bmp", wvtest::MakeBmp24(512, 256, [](int X, int) { return X % 7 ? 0x336699u : 0xFF00FFu; }));
+  Dir.Write("big.bmp",
+            wvtest::MakeBmp24(512, 256, [](int X, int) { return X % 7 ? 0x336699u : 0xFF00FFu; }));
   TBitmap Screen(64, 64, 32);
   wv::TSpriteEngine Engine(&Screen.Canvas(), platform::TRect{0, 0, 64, 64});
   std::vector<TSprite*> Tiles;
-  for (int I = 0; I < 20; ++I) Tiles.push_back(Engine.Add(std::make_unique<TSprite>("big.bmp", 60, 105)));
+  for (int I = 0; I < 20; ++I)
+    Tiles.push_back(Engine.Add(std::make_unique<TSprite>("big.bmp", 60, 105)));
   const size_t Picture = size_t(512) * 256 * sizeof(platform::TPixel);
   // The decoded picture and its one prepared sheet, however many sprites show it.
   EXPECT_EQ(platform::images::BytesHeld(), 2 * Picture);

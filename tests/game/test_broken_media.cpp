@@ -92,8 +92,10 @@ TEST_P(BrokenMedia, TheGameGoesFromTheMenuThroughThreeWavesAndBack) {
   App.MouseDown(platform::TShiftState{.Left = true});
   ASSERT_EQ(DuckForm->State, gsRoundIntro) << "no round started";
   for (int32_t Wave = 1; Wave <= 3; ++Wave) {
-    ASSERT_TRUE(TickUntil([&] { return DuckForm->State == gsShooting && DuckForm->DucksLaunched == Wave; }))
-        << "wave " << Wave << " never came; state " << int(DuckForm->State);
+    ASSERT_TRUE(TickUntil([&] {
+      return DuckForm->State == gsShooting && DuckForm->DucksLaunched == Wave;
+    })) << "wave "
+        << Wave << " never came; state " << int(DuckForm->State);
     AimAtTheDuck();
     App.MouseDown(platform::TShiftState{.Left = true});  // a hit, with its explosion
     EXPECT_EQ(DuckForm->Shots, 2) << "wave " << Wave;

@@ -188,7 +188,8 @@ TEST_F(DogTest, WalkInWalksSniffsJumpsAndCallsNextStepOnce) {
     SCOPED_TRACE(C.Name);
     wvtest::TempDirFixture Folder;
     Form->Score = 0;
-    if (C.WalkFrames > 0) Folder.Write("MEDIA/SND/chienMarche.mp3", wvtest::SilentMp3(C.WalkFrames));
+    if (C.WalkFrames > 0)
+      Folder.Write("MEDIA/SND/chienMarche.mp3", wvtest::SilentMp3(C.WalkFrames));
     if (C.JumpFrames > 0) Folder.Write("MEDIA/SND/chienSaute.mp3", wvtest::SilentMp3(C.JumpFrames));
     TDog* Dog = AddDog(dsWalk);
     const std::vector<TTick> Trace = Run(Dog, 2000);

@@ -16,14 +16,14 @@
 #include <vector>
 
 #include "Loudness.h"
+#include "backends/headless/Headless.h"
 #include "engine/uSprite.h"
 #include "game/uGameDEF.h"
 #include "game/uMain.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/Sound.h"
-#include "platform/system/Files.h"
-#include "backends/headless/Headless.h"
 #include "platform/image/Images.h"
+#include "platform/system/Files.h"
 #include "tools/mediagen/LoudnessPlan.h"
 
 namespace {
@@ -273,7 +273,8 @@ TEST(StatusBarArt, EveryBoxTheGameFillsSitsInAFrameThatTouchesItAllRound) {
   const TBitmap Art = platform::ReadBmpFile(Gfx(media::Bar));
   ASSERT_EQ(Art.Width(), 637);
   ASSERT_EQ(Art.Height(), 95);
-  for (const ScreenCase Screen : {ScreenCase{1024, 768}, ScreenCase{1920, 1080}, ScreenCase{2560, 1080}}) {
+  for (const ScreenCase Screen :
+       {ScreenCase{1024, 768}, ScreenCase{1920, 1080}, ScreenCase{2560, 1080}}) {
     SCOPED_TRACE(std::to_string(Screen.Width) + "x" + std::to_string(Screen.Height));
     platform::THeadlessApp App(Screen.Width, Screen.Height);
     ASSERT_NE(App.CreateForm(wv::DuckForm), nullptr);
@@ -360,7 +361,8 @@ TEST(MediaFiles, SoundsMeetTheLoudnessPlan) {
 // The menu tune ends on a chord that rings out: loud in its last seconds, fading to
 // silence, not cut off.
 TEST(MediaFiles, MenuTuneEndsOnARingingChord) {
-  const std::optional<platform::audio::TDecodedPcm> Pcm = platform::audio::DecodedPcm(Snd("intro.mp3"));
+  const std::optional<platform::audio::TDecodedPcm> Pcm =
+      platform::audio::DecodedPcm(Snd("intro.mp3"));
   ASSERT_TRUE(Pcm.has_value());
   const std::vector<float>& S = Pcm->Samples;
   const size_t Rate = platform::audio::kSampleRate, Step = size_t(Pcm->Channels);

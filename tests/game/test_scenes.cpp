@@ -20,10 +20,10 @@
 #include "Fixtures.h"
 #include "actors/uDog.h"
 #include "actors/uDuck.h"
+#include "backends/headless/Headless.h"
 #include "engine/uSprite.h"
 #include "game/uGameDEF.h"
 #include "game/uMain.h"
-#include "backends/headless/Headless.h"
 #include "sprites/uExplosion.h"
 #include "sprites/uGround.h"
 #include "sprites/uSign.h"
@@ -72,8 +72,8 @@ platform::TColor StandInColor(size_t Index) {
 // One second of a quiet tone as an MP3 file, made once for the whole run.
 const std::string& ToneMp3() {
   static const std::string Bytes = [] {
-    const std::vector<uint8_t> Mp3 = testkit::EncodeMp3(testkit::Tone(1.0, 44100, 1, 0.09),
-                                                        {.Channels = 1, .Kbps = 64});
+    const std::vector<uint8_t> Mp3 =
+        testkit::EncodeMp3(testkit::Tone(1.0, 44100, 1, 0.09), {.Channels = 1, .Kbps = 64});
     return std::string(Mp3.begin(), Mp3.end());
   }();
   return Bytes;

@@ -1,6 +1,6 @@
-// Long headless play in the build's dist folder, with the generated MEDIA: many games in both modes, with random aim,
-// shots that hit, and Esc at random moments. Every time the menu is back and its sounds
-// have settled, the sprites and open sound streams must be what the first menu had.
+// Long headless play in the build's dist folder, with the generated MEDIA: many games in both
+// modes, with random aim, shots that hit, and Esc at random moments. Every time the menu is back
+// and its sounds have settled, the sprites and open sound streams must be what the first menu had.
 // WV_SOAK_ROUNDS sets the number of games (default 20).
 #include <gtest/gtest.h>
 
@@ -133,10 +133,12 @@ TEST_F(SoakTest, ManyGamesReturnToTheMenuWithoutLeaks) {
     ASSERT_EQ(SpriteEngine->Count(), BaselineSprites) << "sprites after game " << Game;
     ASSERT_TRUE(App.Messages().empty()) << App.Messages().front().Text;
   }
-  std::printf("soak: %d games, %ld play ticks, %ld settling ticks, %d game overs, %d games with a score, round %d "
-              "reached, %zu streams and %d sprites at the menu%s\n",
-              Rounds, TotalTicks, SettleTicks, GameOvers, Kills, MaxRound, BaselineStreams, BaselineSprites,
-              HasMedia ? "" : " (no MEDIA: silent and without pictures)");
+  std::printf(
+      "soak: %d games, %ld play ticks, %ld settling ticks, %d game overs, %d games with a score, "
+      "round %d "
+      "reached, %zu streams and %d sprites at the menu%s\n",
+      Rounds, TotalTicks, SettleTicks, GameOvers, Kills, MaxRound, BaselineStreams, BaselineSprites,
+      HasMedia ? "" : " (no MEDIA: silent and without pictures)");
   EXPECT_GT(Kills, 0) << "no game scored a hit";
   if (Rounds >= 10) {
     EXPECT_GT(GameOvers, 0) << "no game ran to its end";

@@ -19,8 +19,13 @@ using platform::TColor;
 namespace font = platform::font;
 
 // Text as the game writes it: the score template and scores, a duck's points.
-const std::vector<std::string> kTexts = {"SCORE : XXXXXXXXXXXX", "0", "1234567890", "X000X",
-                                         " 500 ", "  ", "Wispvire: a duck shooting gallery!"};
+const std::vector<std::string> kTexts = {"SCORE : XXXXXXXXXXXX",
+                                         "0",
+                                         "1234567890",
+                                         "X000X",
+                                         " 500 ",
+                                         "  ",
+                                         "Wispvire: a duck shooting gallery!"};
 
 std::set<TColor> ColoursOf(const platform::TBitmap& Picture, const platform::TRect& Area) {
   std::set<TColor> Seen;
@@ -45,8 +50,9 @@ TEST(Font, TextSpritesHoldOnlyTheBoxColourAndTheTextColour) {
       Sprite.SetText(Text);
       std::set<TColor> Expected = {Box};
       if (Text.find_first_not_of(' ') != std::string::npos) Expected.insert(platform::clBlack);
-      EXPECT_EQ(ColoursOf(Sprite.Sheet, platform::TRect{0, 0, Sprite.FrameWidth, Sprite.FrameHeight}),
-                Expected);
+      EXPECT_EQ(
+          ColoursOf(Sprite.Sheet, platform::TRect{0, 0, Sprite.FrameWidth, Sprite.FrameHeight}),
+          Expected);
     }
   }
 }
@@ -63,8 +69,9 @@ TEST_F(FontOnScreen, TextRewrittenAfterAddShowsOnlyTwoColours) {
     Engine->SetTransparent(Transparent);
     Text->SetText("9876543210");
     Engine->DrawAll();
-    EXPECT_EQ(ColoursOf(*Screen, platform::TRect{40, 40, 40 + Text->FrameWidth, 40 + Text->FrameHeight}),
-              (std::set<TColor>{platform::clWhite, platform::clBlack}));
+    EXPECT_EQ(
+        ColoursOf(*Screen, platform::TRect{40, 40, 40 + Text->FrameWidth, 40 + Text->FrameHeight}),
+        (std::set<TColor>{platform::clWhite, platform::clBlack}));
   }
 }
 
@@ -86,7 +93,8 @@ TEST(Font, MeasuresExactlyWhatItDraws) {
     EXPECT_EQ(Columns(Padded, Wider, Size.Width), Ink);
     int Beyond = 0;
     for (int Y = 0; Y < Wider.Height; ++Y)
-      for (int X = Size.Width; X < Wider.Width; ++X) Beyond += Padded[size_t(Y) * size_t(Wider.Width) + size_t(X)] != 0;
+      for (int X = Size.Width; X < Wider.Width; ++X)
+        Beyond += Padded[size_t(Y) * size_t(Wider.Width) + size_t(X)] != 0;
     EXPECT_EQ(Beyond, 0);
   }
 }
@@ -99,7 +107,8 @@ TEST(Font, IsTheEightPointRasterSize) {
   int Rows = 0;
   for (int Y = 0; Y < Size.Height; ++Y) {
     bool Inked = false;
-    for (int X = 0; X < Size.Width; ++X) Inked |= Ink[size_t(Y) * size_t(Size.Width) + size_t(X)] != 0;
+    for (int X = 0; X < Size.Width; ++X)
+      Inked |= Ink[size_t(Y) * size_t(Size.Width) + size_t(X)] != 0;
     Rows += Inked;
   }
   EXPECT_EQ(Rows, 8);

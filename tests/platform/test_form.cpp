@@ -314,8 +314,8 @@ TEST(Host, RunsEachEventUnderTheGuardAndEndsTheFormOnAHalt) {
   EXPECT_EQ(App.Messages()[0].Text, "timer");
   Form->ThrowIn.clear();
   App.Tick();
-  EXPECT_EQ(Form->Events, (std::vector<std::string>{"down 0,0", "move 40,30", "down 40,30",
-                                                    "timer", "timer", "paint"}));
+  EXPECT_EQ(Form->Events, (std::vector<std::string>{"down 0,0", "move 40,30", "down 40,30", "timer",
+                                                    "timer", "paint"}));
   Form->HaltIn = "move";
   App.MouseMove(1, 1);
   EXPECT_TRUE(App.Closed());

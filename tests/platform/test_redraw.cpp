@@ -7,14 +7,14 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <tuple>
 #include <random>
 #include <stdexcept>
+#include <tuple>
 #include <vector>
 
+#include "backends/headless/Headless.h"
 #include "game/uMain.h"
 #include "platform/canvas/Bitmap.h"
-#include "backends/headless/Headless.h"
 #include "platform/canvas/Redraw.h"
 
 namespace {

@@ -55,8 +55,8 @@ TEST(CopyScaled, EachPixelOfTheAreaBecomesABlockAndNothingElseIsWritten) {
         platform::CopyScaled(Frame, Area, S, Target.data(), RowPixels * int(sizeof(TPixel)));
         for (int Y = 0; Y < kH * S; ++Y) {
           for (int X = 0; X < RowPixels; ++X) {
-            const bool Inside = X >= Area.Left * S && X < Area.Right * S &&
-                                Y >= Area.Top * S && Y < Area.Bottom * S;
+            const bool Inside = X >= Area.Left * S && X < Area.Right * S && Y >= Area.Top * S &&
+                                Y < Area.Bottom * S;
             const TPixel Want = Inside ? Frame.Pixel(X / S, Y / S) : kUntouched;
             ASSERT_EQ(Target[size_t(Y) * size_t(RowPixels) + size_t(X)], Want)
                 << "scale " << S << ", row of " << RowPixels << " at " << X << "," << Y;

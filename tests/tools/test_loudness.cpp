@@ -27,8 +27,8 @@ void AppendTone(std::vector<float>& Out, double Dbfs, double Seconds, double Hz 
 
 TEST(Loudness, KWeightingAt48kHzIsTheStandardsTable) {
   const auto Stages = loudness::KWeighting(48000);
-  const double Shelf[] = {1.53512485958697, -2.69169618940638, 1.19839281085285,
-                          -1.69065929318241, 0.73248077421585};
+  const double Shelf[] = {1.53512485958697, -2.69169618940638, 1.19839281085285, -1.69065929318241,
+                          0.73248077421585};
   const double HighPass[] = {1.0, -2.0, 1.0, -1.99004745483398, 0.99007225036621};
   const double* Tables[] = {Shelf, HighPass};
   for (size_t S = 0; S < 2; ++S) {
@@ -64,8 +64,8 @@ TEST(Loudness, IntegratedLoudnessOfTheEbuTestSignals) {
     SCOPED_TRACE(Case.Name);
     std::vector<float> Signal;
     for (const TSegment& S : Case.Segments) AppendTone(Signal, S.Dbfs, S.Seconds);
-    EXPECT_NEAR(loudness::IntegratedLoudness(Signal.data(), Signal.size() / 2, 2, kRate),
-                Case.Lufs, 0.1);
+    EXPECT_NEAR(loudness::IntegratedLoudness(Signal.data(), Signal.size() / 2, 2, kRate), Case.Lufs,
+                0.1);
   }
 }
 

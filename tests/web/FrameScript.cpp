@@ -1,12 +1,12 @@
 // A scripted game on the headless backend: fixed clock, fixed input, and a hash of the
 // frame at chosen ticks. Built natively and for the browser, the two runs must print
 // the same lines: the game and our canvas compute the same pixels in both.
-// Both builds draw text with the same rasteriser (platform/WebFont.cpp).
+// Both builds draw text with the same rasteriser (backends/shared/FontStb.cpp).
 #include <cstdint>
 #include <cstdio>
 
-#include "game/uMain.h"
 #include "backends/headless/Headless.h"
+#include "game/uMain.h"
 
 namespace {
 
@@ -36,15 +36,32 @@ struct TStep {
 // The menu, a one-duck game with shots at the sky, the wave's end, Esc back to the
 // menu, then a two-duck game.
 constexpr TStep kScript[] = {
-    {1, TStep::Print},           {30, TStep::Print},          {60, TStep::Move, 500, 400},
-    {61, TStep::Print},          {62, TStep::LeftClick},      {63, TStep::Print},
-    {120, TStep::Print},         {250, TStep::Print},         {400, TStep::Print},
-    {420, TStep::Move, 300, 200}, {421, TStep::LeftClick},    {422, TStep::Print},
-    {440, TStep::Move, 600, 250}, {441, TStep::LeftClick},    {442, TStep::Print},
-    {460, TStep::Move, 512, 300}, {461, TStep::LeftClick},    {462, TStep::Print},
-    {600, TStep::Print},         {800, TStep::Print},         {1000, TStep::Print},
-    {1001, TStep::Escape},       {1002, TStep::Print},        {1040, TStep::RightClick},
-    {1041, TStep::Print},        {1300, TStep::Print},
+    {1, TStep::Print},
+    {30, TStep::Print},
+    {60, TStep::Move, 500, 400},
+    {61, TStep::Print},
+    {62, TStep::LeftClick},
+    {63, TStep::Print},
+    {120, TStep::Print},
+    {250, TStep::Print},
+    {400, TStep::Print},
+    {420, TStep::Move, 300, 200},
+    {421, TStep::LeftClick},
+    {422, TStep::Print},
+    {440, TStep::Move, 600, 250},
+    {441, TStep::LeftClick},
+    {442, TStep::Print},
+    {460, TStep::Move, 512, 300},
+    {461, TStep::LeftClick},
+    {462, TStep::Print},
+    {600, TStep::Print},
+    {800, TStep::Print},
+    {1000, TStep::Print},
+    {1001, TStep::Escape},
+    {1002, TStep::Print},
+    {1040, TStep::RightClick},
+    {1041, TStep::Print},
+    {1300, TStep::Print},
 };
 
 void Run(THeadlessApp& App, const TStep& Step, int Tick) {

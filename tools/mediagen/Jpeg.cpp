@@ -1,7 +1,7 @@
 #include "Jpeg.h"
 
-#include <cstdio>
 #include <jpeglib.h>
+#include <cstdio>
 
 #include <memory>
 #include <stdexcept>

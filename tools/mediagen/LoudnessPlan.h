@@ -24,8 +24,8 @@ struct TGroupTarget {
 };
 
 constexpr TGroupTarget kGroupTargets[] = {
-    {TGroup::Shot, "shot", -16.0},      {TGroup::Landing, "landing", -19.0},
-    {TGroup::Dog, "dog", -19.0},        {TGroup::DuckFlight, "duck flight", -24.0},
+    {TGroup::Shot, "shot", -16.0},   {TGroup::Landing, "landing", -19.0},
+    {TGroup::Dog, "dog", -19.0},     {TGroup::DuckFlight, "duck flight", -24.0},
     {TGroup::Music, "music", -25.0},
 };
 

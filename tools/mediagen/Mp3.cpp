@@ -59,7 +59,7 @@ void WriteMp3(const std::string& Path, const std::vector<float>& Samples) {
 std::vector<float> ThroughMp3(const std::vector<float>& Samples) {
   std::vector<unsigned char> Bytes = EncodeMp3(Samples);
   std::unique_ptr<std::remove_pointer_t<hip_t>, int (*)(hip_t)> Decoder(hip_decode_init(),
-                                                                          &hip_decode_exit);
+                                                                        &hip_decode_exit);
   if (!Decoder) throw std::runtime_error("hip_decode_init failed");
   std::vector<float> Out;
   std::vector<short> Left(1152 * 4), Right(Left.size());
@@ -68,7 +68,8 @@ std::vector<float> ThroughMp3(const std::vector<float>& Samples) {
   for (size_t At = 0; At < Bytes.size(); At += kPiece) {
     size_t Feed = std::min(kPiece, Bytes.size() - At);
     for (;;) {
-      const int Got = hip_decode1(Decoder.get(), Bytes.data() + At, Feed, Left.data(), Right.data());
+      const int Got =
+          hip_decode1(Decoder.get(), Bytes.data() + At, Feed, Left.data(), Right.data());
       Feed = 0;
       if (Got < 0) throw std::runtime_error("hip_decode1 failed");
       if (Got == 0) break;

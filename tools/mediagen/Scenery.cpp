@@ -160,7 +160,9 @@ constexpr int kBackdropWidth = wv::media::BlueBackground.FrameWidth / 2,
 constexpr int kShoreLine = 392;  // the lake's top edge; the grass's top is lower on any screen
 
 Rgb Mix(Rgb A, Rgb B, double T) {
-  auto Channel = [T](uint8_t From, uint8_t To) { return uint8_t(std::lround(From + (To - From) * T)); };
+  auto Channel = [T](uint8_t From, uint8_t To) {
+    return uint8_t(std::lround(From + (To - From) * T));
+  };
   return {Channel(A.R, B.R), Channel(A.G, B.G), Channel(A.B, B.B)};
 }
 
@@ -171,7 +173,8 @@ void Bands(Layer& L, int Y0, int Y1, const std::vector<Rgb>& Colours, int Count)
     const double T = Count == 1 ? 0 : double(I) / (Count - 1) * double(Colours.size() - 1);
     const size_t From = std::min(size_t(T), Colours.size() - 2);
     const int Top = Y0 + (Y1 - Y0) * I / Count, Bottom = Y0 + (Y1 - Y0) * (I + 1) / Count;
-    L.FillRect(0, Top, L.Width(), Bottom - Top, Mix(Colours[From], Colours[From + 1], T - double(From)));
+    L.FillRect(0, Top, L.Width(), Bottom - Top,
+               Mix(Colours[From], Colours[From + 1], T - double(From)));
   }
 }
 
@@ -219,9 +222,9 @@ Image MakeBlueSky() {
   struct Puff {
     double X, Y, S;
   };
-  for (const Puff& C : {Puff{140, 70, 3.2}, Puff{430, 140, 2.0}, Puff{700, 55, 2.6},
-                        Puff{860, 200, 2.8}, Puff{250, 240, 1.6}, Puff{560, 280, 1.3},
-                        Puff{40, 190, 1.4}, Puff{960, 95, 1.8}})
+  for (const Puff& C :
+       {Puff{140, 70, 3.2}, Puff{430, 140, 2.0}, Puff{700, 55, 2.6}, Puff{860, 200, 2.8},
+        Puff{250, 240, 1.6}, Puff{560, 280, 1.3}, Puff{40, 190, 1.4}, Puff{960, 95, 1.8}})
     Cloud(L, C.X, C.Y, C.S);
   Rng R(3);
   FarShore(L, R);
@@ -254,7 +257,8 @@ Image MakeDarkBackdrop() {
     const Rgb C = Kind < 6 ? pal::DarkGrey : Kind < 10 ? pal::Grey : pal::LightGrey;
     L.Pixel(X, Y, C);
     if (Kind == 11) {
-      for (Pt D : {Pt{-1, 0}, Pt{1, 0}, Pt{0, -1}, Pt{0, 1}}) L.Pixel(X + int(D.X), Y + int(D.Y), pal::Grey);
+      for (Pt D : {Pt{-1, 0}, Pt{1, 0}, Pt{0, -1}, Pt{0, 1}})
+        L.Pixel(X + int(D.X), Y + int(D.Y), pal::Grey);
       L.Pixel(X, Y, pal::PaleYellow);
     }
   }

@@ -276,8 +276,9 @@ std::vector<Note> Harmonised(const std::vector<Note>& Lead) {
 void PlaySection(Wave& Out, const Section& S, double Start) {
   const double Beat = 60.0 / kIntroBpm;
   const Envelope Soft{0.02, 0.2, 0.6, 0.2};
-  MixInto(Out, Sequence(S.Lead, kIntroBpm, S.Breakdown ? Timbre::Pulse : Timbre::Square,
-                        S.Breakdown ? Soft : kLead, 0.85, 0.008),
+  MixInto(Out,
+          Sequence(S.Lead, kIntroBpm, S.Breakdown ? Timbre::Pulse : Timbre::Square,
+                   S.Breakdown ? Soft : kLead, 0.85, 0.008),
           Start, S.Breakdown ? 0.75 : 0.85);
   if (S.Harmony)
     MixInto(Out, Sequence(Harmonised(S.Lead), kIntroBpm, Timbre::Pulse, kLead, 0.8), Start, 0.35);
@@ -312,8 +313,18 @@ void PlaySection(Wave& Out, const Section& S, double Start) {
 
 // The theme: twelve bars in G, a phrase, its answer, and a cadence home.
 Section Theme(bool Harmony) {
-  return {{{43, false}, {40, true}, {36, false}, {38, false}, {43, false}, {40, true},
-           {36, false, 2}, {38, false, 2}, {43, false}, {36, false}, {38, false}, {43, false},
+  return {{{43, false},
+           {40, true},
+           {36, false},
+           {38, false},
+           {43, false},
+           {40, true},
+           {36, false, 2},
+           {38, false, 2},
+           {43, false},
+           {36, false},
+           {38, false},
+           {43, false},
            {43, false}},
           {{71, .5}, {74, .5},  {79, 1},   {78, .5}, {76, .5}, {74, 1},  {76, .5},  {74, .5},
            {71, 1},  {67, .5},  {69, .5},  {71, 1},  {72, .5}, {76, .5}, {79, 1},   {81, .5},
@@ -328,22 +339,46 @@ Section Theme(bool Harmony) {
 
 // The bridge, in E minor, climbing back to the theme through D.
 Section Bridge(bool Harmony) {
-  return {{{40, true}, {36, false}, {43, false}, {38, false}, {40, true}, {36, false},
-           {45, true}, {38, false}},
-          {{71, 1},  {74, .5}, {76, .5}, {79, 1},  {78, 1},  {76, 1.5}, {74, .5}, {72, 1},
-           {71, 1},  {74, .5}, {71, .5}, {67, 1},  {71, 1},  {74, 1},   {78, 2},  {76, 1},
-           {74, 1},  {71, 1},  {74, .5}, {76, .5}, {79, 1},  {83, 1},   {81, 1.5}, {79, .5},
-           {76, 1},  {72, 1},  {72, 1},  {76, 1},  {74, 1},  {72, 1},   {71, 1},  {69, 1},
-           {66, 2}},
+  return {{{40, true},
+           {36, false},
+           {43, false},
+           {38, false},
+           {40, true},
+           {36, false},
+           {45, true},
+           {38, false}},
+          {{71, 1},  {74, .5}, {76, .5}, {79, 1}, {78, 1},   {76, 1.5}, {74, .5}, {72, 1}, {71, 1},
+           {74, .5}, {71, .5}, {67, 1},  {71, 1}, {74, 1},   {78, 2},   {76, 1},  {74, 1}, {71, 1},
+           {74, .5}, {76, .5}, {79, 1},  {83, 1}, {81, 1.5}, {79, .5},  {76, 1},  {72, 1}, {72, 1},
+           {76, 1},  {74, 1},  {72, 1},  {71, 1}, {69, 1},   {66, 2}},
           Harmony};
 }
 
 // A quieter interlude: long notes over lighter drums.
 Section Interlude() {
-  return {{{36, false}, {38, false}, {47, true}, {40, true}, {36, false}, {38, false},
-           {43, false}, {38, false}},
-          {{76, 2}, {79, 2}, {78, 3}, {74, 1}, {74, 2}, {78, 2}, {79, 4},
-           {76, 2}, {72, 2}, {74, 2}, {78, 2}, {79, 3}, {74, 1}, {78, 2}, {81, 2}},
+  return {{{36, false},
+           {38, false},
+           {47, true},
+           {40, true},
+           {36, false},
+           {38, false},
+           {43, false},
+           {38, false}},
+          {{76, 2},
+           {79, 2},
+           {78, 3},
+           {74, 1},
+           {74, 2},
+           {78, 2},
+           {79, 4},
+           {76, 2},
+           {72, 2},
+           {74, 2},
+           {78, 2},
+           {79, 3},
+           {74, 1},
+           {78, 2},
+           {81, 2}},
           false,
           true};
 }
@@ -351,15 +386,14 @@ Section Interlude() {
 // The close: C and D lead home to a G that rings out, with one last beat of the drums.
 void PlayEnding(Wave& Out, double Start) {
   const double Beat = 60.0 / kIntroBpm;
-  Section Cadence{{{36, false}, {38, false}},
-                  {{76, 1}, {79, 1}, {84, 2}, {83, 1}, {81, 1}, {78, 2}},
-                  true};
+  Section Cadence{
+      {{36, false}, {38, false}}, {{76, 1}, {79, 1}, {84, 2}, {83, 1}, {81, 1}, {78, 2}}, true};
   PlaySection(Out, Cadence, Start);
   const double Home = Start + 8 * Beat;
   const Envelope Ring{0.004, 0.4, 0.5, 1.2};
   for (int Midi : {67, 71, 74, 79})
-    MixInto(Out, Sequence({{double(Midi), 4}}, kIntroBpm, Timbre::Square, Ring, 0.75, 0.008),
-            Home, Midi == 79 ? 0.6 : 0.25);
+    MixInto(Out, Sequence({{double(Midi), 4}}, kIntroBpm, Timbre::Square, Ring, 0.75, 0.008), Home,
+            Midi == 79 ? 0.6 : 0.25);
   MixInto(Out, Sequence({{31, 4}}, kIntroBpm, Timbre::Triangle, Ring, 0.75), Home, 1.1);
   MixInto(Out, Kick(), Home, 0.8);
   MixInto(Out, Snare(999), Home, 0.3);
@@ -374,8 +408,8 @@ Wave Intro() {
   Section Opening = Theme(false);
   Opening.Chords = {{43, false}, {43, false}};
   Opening.Lead = {{-1, 8}};
-  const std::vector<Section> Form = {Opening,   Theme(false), Theme(true), Bridge(false),
-                                     Theme(false), Interlude(), Bridge(true), Theme(true)};
+  const std::vector<Section> Form = {Opening,      Theme(false), Theme(true),  Bridge(false),
+                                     Theme(false), Interlude(),  Bridge(true), Theme(true)};
   Wave Out;
   double At = 0;
   for (const Section& S : Form) {

@@ -170,8 +170,7 @@ constexpr Box kSlot{180, 50, wv::media::GaugeSlot.FrameWidth, wv::media::GaugeSl
 constexpr Box kMarker{181, 50, wv::media::KillMarker.FrameWidth, wv::media::KillMarker.FrameHeight};
 constexpr int kKillsPerRound = 10;
 // Slots and markers together: every kill a round can ask for and every kill it can hold.
-constexpr Box kGauge{kSlot.X, kSlot.Y, kMarker.X + kKillsPerRound * kMarker.W - kSlot.X,
-                     kMarker.H};
+constexpr Box kGauge{kSlot.X, kSlot.Y, kMarker.X + kKillsPerRound* kMarker.W - kSlot.X, kMarker.H};
 constexpr const char* kScoreTemplate = "SCORE : XXXXXXXXXXXX";
 constexpr int kScoreRightMargin = 5, kScoreTop = 47;
 
