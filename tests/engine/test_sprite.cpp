@@ -421,6 +421,7 @@ TEST_F(SpriteImageFile, SpritesOfOneFileShareOnePictureAndOnePreparedSheet) {
   TBitmap Screen(64, 64, 32);
   wv::TSpriteEngine Engine(&Screen.Canvas(), platform::TRect{0, 0, 64, 64});
   std::vector<TSprite*> Tiles;
+  Tiles.reserve(20);
   for (int I = 0; I < 20; ++I)
     Tiles.push_back(Engine.Add(std::make_unique<TSprite>("big.bmp", 60, 105)));
   const size_t Picture = size_t(512) * 256 * sizeof(platform::TPixel);

@@ -32,8 +32,10 @@ void DrawBackdrop(Layer& P) {
   P.FillRect(0, 0, kGrid, 8, pal::Sky1);
   P.FillEllipse(7, 10, 4, 1.6, pal::White);
   P.FillRect(0, 24, kGrid, 8, pal::Green);
-  for (double X = 1; X < kGrid; X += 4)  // tufts along the grass line
+  for (int Tuft = 1; Tuft < kGrid; Tuft += 4) {  // tufts along the grass line
+    const double X = Tuft;
     P.FillPolygon({{X, 24.5}, {X + 1.2, 21}, {X + 2.4, 24.5}}, pal::Green);
+  }
   P.FillRect(0, 27, kGrid, 5, pal::DarkGreen);
 }
 
