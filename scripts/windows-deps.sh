@@ -235,7 +235,8 @@ build_jpeg() {
 install_packages
 add_deb_src
 
-compiler=$($HOST-gcc-posix -dumpfullversion)
+# Debian's MinGW compilers report only "12-posix"; their package version tells builds apart.
+compiler=$(dpkg-query -W -f='${Version}' gcc-mingw-w64-x86-64-posix)
 built=0
 # build_one NAME SRC VERSION DSC_SHA FILE_IN_PREFIX BUILD_FUNCTION OPTIONS...
 build_one() {
