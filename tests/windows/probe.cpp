@@ -43,8 +43,7 @@ void CheckSdl() {
   char Versions[64];
   std::snprintf(Versions, sizeof Versions, "headers %d.%d.%d, library %d.%d.%d", Built.major,
                 Built.minor, Built.patch, Linked.major, Linked.minor, Linked.patch);
-  Check(std::memcmp(&Built, &Linked, sizeof Built) == 0, "SDL headers match the library",
-        Versions);
+  Check(std::memcmp(&Built, &Linked, sizeof Built) == 0, "SDL headers match the library", Versions);
 
   // Compiled-in drivers are listed before any subsystem starts.
   for (const char* Audio : {"wasapi", "directsound", "winmm"})
@@ -213,8 +212,8 @@ void CheckMpg123(const char* Path, double Hz, double Amplitude, long Rate, long 
 
   char Detail[160];
   const long GotFrames = Channels > 0 ? static_cast<long>(Samples.size()) / Channels : 0;
-  std::snprintf(Detail, sizeof Detail, "%ld Hz, %d channels, %ld frames (length said %ld)",
-                GotRate, Channels, GotFrames, static_cast<long>(Length));
+  std::snprintf(Detail, sizeof Detail, "%ld Hz, %d channels, %ld frames (length said %ld)", GotRate,
+                Channels, GotFrames, static_cast<long>(Length));
   Check(GotRate == Rate && Channels == 2 && Encoding == MPG123_ENC_SIGNED_16 &&
             GotFrames == Frames && Length == Frames,
         "mpg123 decodes the whole tone, gapless", Detail);
@@ -231,8 +230,8 @@ void CheckMpg123(const char* Path, double Hz, double Amplitude, long Rate, long 
   const double Pitch = Crossings * double(GotRate) / GotFrames;
   const double Rms = std::sqrt(Squares / GotFrames) / 32767;
   const double WantRms = Amplitude / std::sqrt(2.0);
-  std::snprintf(Detail, sizeof Detail, "pitch %.1f Hz (want %.1f), RMS %.3f (want %.3f)", Pitch,
-                Hz, Rms, WantRms);
+  std::snprintf(Detail, sizeof Detail, "pitch %.1f Hz (want %.1f), RMS %.3f (want %.3f)", Pitch, Hz,
+                Rms, WantRms);
   Check(std::fabs(Pitch - Hz) <= Hz * 0.01 && std::fabs(Rms - WantRms) < WantRms * 0.1,
         "mpg123 output is the tone", Detail);
 }

@@ -19,7 +19,8 @@ int main(int argc, char** argv) {
   const auto Samples = testkit::Tone(Seconds, Encoding.Rate, Encoding.Channels, Amplitude, Hz);
   const auto Bytes = testkit::EncodeMp3(Samples, Encoding);
   std::ofstream Out(argv[1], std::ios::binary);
-  Out.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
+  Out.write(reinterpret_cast<const char*>(Bytes.data()),
+            static_cast<std::streamsize>(Bytes.size()));
   if (Bytes.empty() || !Out.flush()) {
     std::fprintf(stderr, "write_tone: could not encode or write %s\n", argv[1]);
     return 1;
