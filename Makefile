@@ -51,9 +51,9 @@ check: build
 
 # Our own sources: every C++ file the project keeps but the layer check's miniature tree.
 LINT_SOURCES = $(shell git ls-files '*.cpp' '*.h' | grep -v '^tests/layers/')
-# clang-tidy reads the native build's compile commands; the browser's files are compiled
-# only by Emscripten and are checked by clang-format alone.
-LINT_TIDY_FILES = $(filter-out backends/web/%,$(filter %.cpp,$(LINT_SOURCES)))
+# clang-tidy reads the native build's compile commands; the browser's and Windows' files are
+# compiled only by their cross-compilers and are checked by clang-format alone.
+LINT_TIDY_FILES = $(filter-out backends/web/% tests/windows/%,$(filter %.cpp,$(LINT_SOURCES)))
 
 lint: configure
 	@clang-format --dry-run --Werror $(LINT_SOURCES)
