@@ -465,8 +465,8 @@ bool CheckPeers() {
           "check %-18s sdl: %zu pixels differ, %zu beyond +-1; pixman: %zu differ, %zu beyond "
           "+-1\n",
           Name.c_str(), S.Exact, S.Beyond, P.Exact, P.Beyond);
-      CheckFigures.push_back({"check_" + Name + "_sdl_beyond_1", double(S.Beyond)});
-      CheckFigures.push_back({"check_" + Name + "_pixman_beyond_1", double(P.Beyond)});
+      CheckFigures.emplace_back("check_" + Name + "_sdl_beyond_1", double(S.Beyond));
+      CheckFigures.emplace_back("check_" + Name + "_pixman_beyond_1", double(P.Beyond));
       for (const auto& [Peer, D] : {std::pair{"sdl", S}, std::pair{"pixman", P}}) {
         if (D.Beyond == 0) continue;
         std::printf("  %s beyond +-1 within (%d,%d)-(%d,%d), first: ours %08x, theirs %08x\n", Peer,
@@ -680,43 +680,44 @@ void PrintSummary(const std::map<std::string, double>& T) {
     const std::string Args = "/" + std::to_string(S.W) + "/" + std::to_string(S.H);
     const std::string Size = SizeName(S.W, S.H);
     const double Memcpy = Get("floor/memcpy" + Args);
-    Lines.push_back({"memcpy_" + Size + "_ms", Memcpy / 1e6});
-    Lines.push_back({"fill_" + Size + "_vs_memcpy", Get("floor/fill" + Args) / Memcpy});
+    Lines.emplace_back("memcpy_" + Size + "_ms", Memcpy / 1e6);
+    Lines.emplace_back("fill_" + Size + "_vs_memcpy", Get("floor/fill" + Args) / Memcpy);
     for (const char* Scene : {"menu", "field"}) {
       const double Ours = Get(std::string("ours/") + Scene + Args);
       const double Whole = Get(std::string("ours/") + Scene + "_whole" + Args);
       const double Sdl = Get(std::string("sdl/") + Scene + Args);
       const double Pixman = Get(std::string("pixman/") + Scene + Args);
       const std::string Tag = std::string(Scene) + "_" + Size;
-      Lines.push_back({Tag + "_ms", Ours / 1e6});
-      Lines.push_back({Tag + "_vs_memcpy", Ours / Memcpy});
-      Lines.push_back({Tag + "_share_drawn", Get(std::string("ours/") + Scene + Args + ":drawn")});
-      Lines.push_back({Tag + "_outlines_vs_memcpy",
-                       Get(std::string("ours/") + Scene + "_outlines" + Args) / Memcpy});
-      Lines.push_back({Tag + "_whole_vs_memcpy", Whole / Memcpy});
-      Lines.push_back({Tag + "_sdl_vs_memcpy", Sdl / Memcpy});
-      Lines.push_back({Tag + "_pixman_vs_memcpy", Pixman / Memcpy});
-      Lines.push_back({Tag + "_vs_best_peer", Ours / std::min(Sdl, Pixman)});
-      Lines.push_back({Tag + "_whole_vs_best_peer", Whole / std::min(Sdl, Pixman)});
+      Lines.emplace_back(Tag + "_ms", Ours / 1e6);
+      Lines.emplace_back(Tag + "_vs_memcpy", Ours / Memcpy);
+      Lines.emplace_back(Tag + "_share_drawn", Get(std::string("ours/") + Scene + Args + ":drawn"));
+      Lines.emplace_back(Tag + "_outlines_vs_memcpy",
+                         Get(std::string("ours/") + Scene + "_outlines" + Args) / Memcpy);
+      Lines.emplace_back(Tag + "_whole_vs_memcpy", Whole / Memcpy);
+      Lines.emplace_back(Tag + "_sdl_vs_memcpy", Sdl / Memcpy);
+      Lines.emplace_back(Tag + "_pixman_vs_memcpy", Pixman / Memcpy);
+      Lines.emplace_back(Tag + "_vs_best_peer", Ours / std::min(Sdl, Pixman));
+      Lines.emplace_back(Tag + "_whole_vs_best_peer", Whole / std::min(Sdl, Pixman));
     }
     const double BestPeer = std::min(Get("sdl/field" + Args), Get("pixman/field" + Args));
-    Lines.push_back({"frame_" + Size + "_vs_memcpy", Get("ours/field" + Args) / Memcpy});
-    Lines.push_back({"frame_" + Size + "_vs_best_peer", Get("ours/field" + Args) / BestPeer});
-    Lines.push_back(
-        {"whole_frame_" + Size + "_vs_memcpy", Get("ours/field_whole" + Args) / Memcpy});
-    Lines.push_back(
-        {"whole_frame_" + Size + "_vs_best_peer", Get("ours/field_whole" + Args) / BestPeer});
-    Lines.push_back({"present_whole_" + Size + "_vs_memcpy", Get("present/whole" + Args) / Memcpy});
-    Lines.push_back(
-        {"present_changed_" + Size + "_vs_memcpy", Get("present/changed" + Args) / Memcpy});
+    Lines.emplace_back("frame_" + Size + "_vs_memcpy", Get("ours/field" + Args) / Memcpy);
+    Lines.emplace_back("frame_" + Size + "_vs_best_peer", Get("ours/field" + Args) / BestPeer);
+    Lines.emplace_back("whole_frame_" + Size + "_vs_memcpy",
+                       Get("ours/field_whole" + Args) / Memcpy);
+    Lines.emplace_back("whole_frame_" + Size + "_vs_best_peer",
+                       Get("ours/field_whole" + Args) / BestPeer);
+    Lines.emplace_back("present_whole_" + Size + "_vs_memcpy",
+                       Get("present/whole" + Args) / Memcpy);
+    Lines.emplace_back("present_changed_" + Size + "_vs_memcpy",
+                       Get("present/changed" + Args) / Memcpy);
   }
-  Lines.push_back({"tick_share_of_15ms", Get("tick/field") / 15e6});
-  Lines.push_back({"mixer_16_streams_share_of_core", Get("mixer/16_streams_1s") / 1e9});
+  Lines.emplace_back("tick_share_of_15ms", Get("tick/field") / 15e6);
+  Lines.emplace_back("mixer_16_streams_share_of_core", Get("mixer/16_streams_1s") / 1e9);
   // The sound starts at the device's next period and is heard one buffer later: at worst
   // two periods after the click's handler.
   const double PeriodMs = 1e3 * platform::audio::kDeviceBufferFrames / platform::audio::kSampleRate;
-  Lines.push_back({"click_handler_ms", Get("click/explosion_and_sound") / 1e6});
-  Lines.push_back({"click_to_sound_ms", Get("click/explosion_and_sound") / 1e6 + 2 * PeriodMs});
+  Lines.emplace_back("click_handler_ms", Get("click/explosion_and_sound") / 1e6);
+  Lines.emplace_back("click_to_sound_ms", Get("click/explosion_and_sound") / 1e6 + 2 * PeriodMs);
   for (const auto& L : ProcessFigures) Lines.push_back(L);
   for (const auto& L : CheckFigures) Lines.push_back(L);
   std::printf("\nSummary (path %s)\n", platform::blit::PathName(platform::blit::ActivePath()));
@@ -735,6 +736,7 @@ bool RunChild(const std::vector<std::string>& Argv, std::string& Output) {
   posix_spawn_file_actions_adddup2(&Actions, Pipe[1], STDOUT_FILENO);
   posix_spawn_file_actions_addclose(&Actions, Pipe[0]);
   std::vector<char*> Args;
+  Args.reserve(Argv.size() + 1);
   for (const std::string& A : Argv) Args.push_back(const_cast<char*>(A.c_str()));
   Args.push_back(nullptr);
   pid_t Pid = -1;
@@ -789,9 +791,9 @@ void MeasureStartUp() {
   const double G = Median(Game), B = Median(Bare);
   std::printf("start-up to first frame: game %.1f ms, bare SDL %.1f ms (medians of 7)\n", G / 1e6,
               B / 1e6);
-  ProcessFigures.push_back({"startup_ms", G / 1e6});
-  ProcessFigures.push_back({"startup_bare_sdl_ms", B / 1e6});
-  ProcessFigures.push_back({"startup_vs_bare_sdl", G / B});
+  ProcessFigures.emplace_back("startup_ms", G / 1e6);
+  ProcessFigures.emplace_back("startup_bare_sdl_ms", B / 1e6);
+  ProcessFigures.emplace_back("startup_vs_bare_sdl", G / B);
 }
 
 // The child's side of MeasurePeakMemory: a scripted game at 1920 x 1080, aimed at the
@@ -836,7 +838,7 @@ void MeasurePeakMemory() {
   const double Mb = std::stod(Text.substr(At + 12)) / 1024;
   std::printf("%s", Text.substr(0, At).c_str());
   std::printf("peak resident memory: %.1f MB\n", Mb);
-  ProcessFigures.push_back({"peak_memory_1920x1080_mb", Mb});
+  ProcessFigures.emplace_back("peak_memory_1920x1080_mb", Mb);
 }
 
 // The scenes read MEDIA from the working directory.

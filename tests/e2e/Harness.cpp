@@ -177,6 +177,7 @@ Child::Child(const std::vector<std::string>& Argv, const std::vector<std::string
              const std::string& Dir, const std::string& LogPath, int PassFd) {
   // Everything the child needs is prepared before the fork.
   std::vector<char*> Args;
+  Args.reserve(Argv.size() + 1);
   for (const std::string& A : Argv) Args.push_back(const_cast<char*>(A.c_str()));
   Args.push_back(nullptr);
   std::vector<std::string> EnvStrings;
@@ -189,6 +190,7 @@ Child::Child(const std::vector<std::string>& Argv, const std::vector<std::string
   }
   EnvStrings.insert(EnvStrings.end(), Env.begin(), Env.end());
   std::vector<char*> Envp;
+  Envp.reserve(EnvStrings.size() + 1);
   for (const std::string& E : EnvStrings) Envp.push_back(const_cast<char*>(E.c_str()));
   Envp.push_back(nullptr);
   const pid_t Parent = getpid();

@@ -449,7 +449,7 @@ TEST_P(Play, FunctionKeysShowFpsOutlineSpritesAndSwitchTransparency) {
                     const Box& Area, const char* What) {
     Game->Key(Key);
     bool On = false, Off = false;
-    const Image Lit = Game->GrabUntil(Shown, Ms(1500), &On);
+    Image Lit = Game->GrabUntil(Shown, Ms(1500), &On);
     EXPECT_TRUE(On) << What << " not shown";
     Game->Key(Key);
     Game->GrabUntil([&](const Image& S) { return Same(S, Field, Area); }, Ms(1500), &Off);

@@ -240,6 +240,7 @@ TEST_F(EngineTest, PurgeWalksDownSoOnlyLowerVictimsOfADestructorGoAtOnce) {
 
 TEST_F(EngineTest, PurgeShrinksCapacityToCount) {
   std::vector<TProbe*> All;
+  All.reserve(10);
   for (int I = 0; I < 10; ++I) All.push_back(AddProbe(I));
   for (int I : {0, 2, 3, 5, 7, 8, 9}) All[size_t(I)]->Kill();
   Engine->Purge();
@@ -447,7 +448,7 @@ TEST_F(EngineTest, DrawingModesPixelByPixel) {
     const int X0 = std::max(C.X, 0);
     const int Y0 = std::max(C.Y, 0);
     for (size_t I = 0; I < C.Landed.size(); ++I)
-      Expected[size_t((Y0 + int(I) / 2) * kW + X0 + int(I) % 2)] = C.Landed[I];
+      Expected[size_t(Y0 + int(I) / 2) * kW + size_t(X0 + int(I) % 2)] = C.Landed[I];
     const std::vector<TPixel> Got = Pixels();
     for (size_t I = 0; I < Got.size(); ++I) {
       for (int Shift = 0; Shift < 32; Shift += 8) {

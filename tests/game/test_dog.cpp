@@ -74,7 +74,7 @@ class DogTest : public wvtest::EngineFixture {
   wvtest::TempDirFixture Dir;
 };
 
-std::vector<int> Repeat(std::vector<std::pair<int, int>> FrameTimes) {
+std::vector<int> Repeat(const std::vector<std::pair<int, int>>& FrameTimes) {
   std::vector<int> Frames;
   for (auto [Frame, Times] : FrameTimes) Frames.insert(Frames.end(), size_t(Times), Frame);
   return Frames;

@@ -168,7 +168,7 @@ TEST_F(DuckTest, BlueDrawsItsEscapeBeforeReseedingThenPicksADirectionFromTheNewS
 
 TEST_F(DuckTest, DirectionTableGivesStepFramesAndAnimationForEveryKind) {
   // Steps in multiples of FlySpeed (F) and of the diagonal d = round(F cos 45).
-  struct TRow {
+  struct TRow {  // NOLINT(clang-analyzer-optin.performance.Padding): laid out as the table reads
     uint8_t Direction;
     int32_t DxF, DxD, DyF, DyD;
     int32_t First, Last, Delay;
@@ -227,7 +227,7 @@ TEST_F(DuckTest, DirectionSpeedAndHeadingFollowTheTable) {
 // Edge and ground reactions
 
 TEST_F(DuckTest, EdgeReactionsFollowTheZoneFoundByThePreviousMove) {
-  struct TRow {
+  struct TRow {  // NOLINT(clang-analyzer-optin.performance.Padding): laid out as the table reads
     uint8_t Edge, From;
     int32_t Draw;  // Random(4)'s result, or -1 when nothing is drawn
     uint8_t To;

@@ -135,6 +135,7 @@ class SceneTest : public ::testing::TestWithParam<TScreenSize> {
 
   static std::vector<std::pair<int32_t, int32_t>> Positions(const std::vector<TSprite*>& List) {
     std::vector<std::pair<int32_t, int32_t>> P;
+    P.reserve(List.size());
     for (const TSprite* S : List) P.emplace_back(S->X, S->Y);
     return P;
   }
@@ -401,6 +402,7 @@ TEST_P(SceneTest, ShotIconsFollowTheShotsLeft) {
     for (const TSprite* Old : Previous) EXPECT_TRUE(Old->Dead);
     const std::vector<TSprite*> Icons = WithId(wv::idShotIcon);
     std::vector<std::pair<int32_t, int32_t>> Expected;
+    Expected.reserve(size_t(Shots));
     for (int32_t I = 0; I < Shots; ++I) Expected.emplace_back(Box->X + 6 + 10 * I, Box->Y + 5);
     EXPECT_EQ(Positions(Icons), Expected);
     for (const TSprite* Icon : Icons) {
@@ -442,6 +444,7 @@ TEST_P(SceneTest, GaugeSlotsOnePerKillRequired) {
     ASSERT_EQ(Form().KillsRequired, Required);
     const std::vector<TSprite*> Marks = WithId(wv::idRoundMarker);
     std::vector<std::pair<int32_t, int32_t>> Expected;
+    Expected.reserve(size_t(Required));
     for (int32_t I = 0; I < Required; ++I)
       Expected.emplace_back(Bar->X + 180 + 31 * I, Bar->Y + 50);
     EXPECT_EQ(Positions(Marks), Expected);

@@ -254,6 +254,7 @@ Image Render(DrawFn Draw) {
 
 std::vector<Sheet> MakeDog() {
   std::vector<Image> Frames;
+  Frames.reserve(12);
   for (int Step = 0; Step < 4; ++Step)
     Frames.push_back(Render([&](Layer& L) { DrawSideDog(L, Walking(Step)); }));
   Frames.push_back(Render([&](Layer& L) { DrawSideDog(L, Sniffing()); }));

@@ -234,6 +234,7 @@ Sheet DuckSheet(const wv::TPictureFile& Picture, Plumage Kind) {
     Front.push_back(Render([&](Layer& L) { DrawFromFront(L, Kind, W); }));
   }
   std::vector<Image> Frames;
+  Frames.reserve(4 * Right.size() + Behind.size() + Front.size());
   for (const Image& F : Right) Frames.push_back(F);
   for (const Image& F : Right) Frames.push_back(MirrorX(F));
   for (const Image& F : Up) Frames.push_back(F);
