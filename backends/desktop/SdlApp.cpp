@@ -6,14 +6,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
+#include <string>
 
+#include "backends/desktop/SdlAudioDevice.h"
 #include "backends/desktop/SdlDisplay.h"
 #include "backends/desktop/SdlScreen.h"
+#include "platform/audio/AudioOutput.h"
 #include "platform/host/App.h"
 #include "platform/host/Form.h"
 #include "platform/host/Host.h"
 #include "platform/system/Dialogs.h"
 #include "platform/system/Pace.h"
+#include "platform/system/Settings.h"
 
 namespace platform {
 
@@ -58,13 +63,87 @@ void ApplyCursor() {
   SDL_ShowCursor(Shown ? SDL_ENABLE : SDL_DISABLE);
 }
 
-// Hands one SDL event to the host.
-void Deliver(THost& Host, TSdlScreen& Screen, const SDL_Event& E) {
+// Whether the player is at the game: its window has the keyboard focus and is on the
+// screen. A window starts as present: without a window manager X11 may never say that it
+// has the focus.
+class TPresence {
+ public:
+  void Follow(uint8_t WindowEvent) {
+    switch (WindowEvent) {
+      case SDL_WINDOWEVENT_FOCUS_LOST:
+        Focused_ = false;
+        break;
+      case SDL_WINDOWEVENT_FOCUS_GAINED:
+        Focused_ = true;
+        break;
+      case SDL_WINDOWEVENT_MINIMIZED:
+      case SDL_WINDOWEVENT_HIDDEN:
+        Shown_ = false;
+        break;
+      case SDL_WINDOWEVENT_RESTORED:
+      case SDL_WINDOWEVENT_MAXIMIZED:
+      case SDL_WINDOWEVENT_SHOWN:
+        Shown_ = true;
+        break;
+      default:
+        break;
+    }
+  }
+  bool Away() const { return !Focused_ || !Shown_; }
+
+ private:
+  bool Focused_ = true;
+  bool Shown_ = true;
+};
+
+// What the player chose around the game and finds again at the next run: M mutes.
+class TPreferences {
+ public:
+  TPreferences() : Path_(SettingsPath()) {
+    if (Path_) Settings_ = LoadSettings(*Path_);
+    audio::SetMuted(Settings_.Muted);
+  }
+  void ToggleMute() {
+    Settings_.Muted = !Settings_.Muted;
+    audio::SetMuted(Settings_.Muted);
+    Save();
+  }
+
+ private:
+  void Save() const {
+    if (Path_ && !SaveSettings(*Path_, Settings_))
+      std::fprintf(stderr, "Wispvire: cannot write the settings to %s\n", Path_->c_str());
+  }
+  std::optional<std::string> Path_;
+  TSettings Settings_;
+};
+
+// The keys the program answers itself, around the game: M alone.
+bool OwnKey(const SDL_KeyboardEvent& Key) {
+  return Key.keysym.sym == SDLK_m && Key.repeat == 0 &&
+         (Key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI | KMOD_SHIFT)) == 0;
+}
+
+struct TLoop {
+  THost& Host;
+  TSdlScreen& Screen;
+  TPresence Presence;
+  TPreferences Preferences;
+};
+
+// Hands one SDL event to the host, or to the program where it is the program's own.
+void Deliver(TLoop& Loop, const SDL_Event& E) {
+  THost& Host = Loop.Host;
+  TSdlScreen& Screen = Loop.Screen;
   switch (E.type) {
     case SDL_QUIT:
       Host.Close();
       break;
     case SDL_KEYDOWN: {
+      if (OwnKey(E.key)) {
+        Loop.Preferences.ToggleMute();
+        break;
+      }
       const uint16_t Key = VirtualKey(E.key.keysym.sym);
       if (Key != 0) Host.KeyDown(Key, ShiftState(SDL_GetMouseState(nullptr, nullptr)));
       break;
@@ -79,6 +158,7 @@ void Deliver(THost& Host, TSdlScreen& Screen, const SDL_Event& E) {
                      Screen.ToLogical(E.motion.y));
       break;
     case SDL_WINDOWEVENT:
+      Loop.Presence.Follow(E.window.event);
       if (E.window.event == SDL_WINDOWEVENT_EXPOSED ||
           E.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         Screen.ShowWholeNext();
@@ -106,23 +186,36 @@ void ReportFirstFrame() {
 
 constexpr uint64_t kMostPeriodsCaughtUp = 3;
 
+// How long the loop waits for an event while the player is away: only to notice a quit.
+constexpr int kAwayWaitMs = 250;
+
 void RunLoop(THost& Host, TSdlScreen& Screen) {
+  TLoop Loop{Host, Screen, {}, {}};
   uint64_t NextTick = SDL_GetTicks64() + kTimerIntervalMs;
   bool CursorApplied = false;
+  bool WasAway = false;
   const bool TimeStartUp = FirstFrameOnly();
   TPaceReport Pace;
   Host.Invalidate();
   while (Host.Running()) {
     const uint64_t Now = SDL_GetTicks64();
     SDL_Event E;
-    const int Wait = NextTick > Now ? int(NextTick - Now) : 0;
+    const int Wait = WasAway ? kAwayWaitMs : NextTick > Now ? int(NextTick - Now) : 0;
     if (SDL_WaitEventTimeout(&E, Wait) != 0) {
-      Deliver(Host, Screen, E);
-      while (Host.Running() && SDL_PollEvent(&E) != 0) Deliver(Host, Screen, E);
+      Deliver(Loop, E);
+      while (Host.Running() && SDL_PollEvent(&E) != 0) Deliver(Loop, E);
     }
     if (!Host.Running()) break;
     const uint64_t After = SDL_GetTicks64();
-    const bool TimerDue = After >= NextTick;
+    // Away from the game, its ticks and sound stop; back, they go on from where they were,
+    // the next tick a period later, with none to catch up.
+    const bool Away = Loop.Presence.Away();
+    if (Away != WasAway) {
+      desktop::HoldSound(Away);
+      WasAway = Away;
+      NextTick = After + kTimerIntervalMs;
+    }
+    const bool TimerDue = !Away && After >= NextTick;
     if (TimerDue) {
       Pace.Tick();
       // A tick run late keeps the schedule: the next comes at once, so a busy machine's

@@ -1,6 +1,7 @@
 // The system's sound card through SDL: its audio thread pulls the mix.
 #include <SDL.h>
 
+#include "backends/desktop/SdlAudioDevice.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/Bass.h"
 #include "platform/audio/Mixer.h"
@@ -9,6 +10,12 @@ namespace platform::backend {
 namespace {
 
 SDL_AudioDeviceID Device = 0;
+bool Started = false;
+bool Held = false;
+
+void ApplyPause() {
+  SDL_PauseAudioDevice(Device, Started && !Held ? 0 : 1);
+}
 
 void FillFromMixer(void* /*UserData*/, Uint8* Stream, int Bytes) {
   const size_t Frames = static_cast<size_t>(Bytes) / (sizeof(int16_t) * audio::kChannels);
@@ -43,6 +50,16 @@ void CloseAudioDevice() {
   SDL_CloseAudioDevice(Device);
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
   Device = 0;
+  Started = false;
 }
 
 }  // namespace platform::backend
+
+namespace platform::desktop {
+
+void HoldSound(bool Hold) {
+  backend::Held = Hold;
+  if (backend::Device != 0) backend::ApplyPause();
+}
+
+}  // namespace platform::desktop

@@ -159,10 +159,14 @@ class TBox {
 
  private:
   bool Ours(Uint32 WindowId) const { return WindowId == SDL_GetWindowID(Screen_.Window()); }
+  static bool MovesFocus(Uint8 Event) {
+    return Event == SDL_WINDOWEVENT_FOCUS_LOST || Event == SDL_WINDOWEVENT_FOCUS_GAINED;
+  }
 
   void OnWindowEvent(const SDL_Event& E) {
     if (!Ours(E.window.windowID)) {
-      Kept_.push_back(E);
+      // The focus goes to the box and back with it: no sign that the player left.
+      if (!MovesFocus(E.window.event)) Kept_.push_back(E);
     } else if (E.window.event == SDL_WINDOWEVENT_CLOSE) {
       Done_ = true;
     } else if (E.window.event == SDL_WINDOWEVENT_EXPOSED ||

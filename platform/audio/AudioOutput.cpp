@@ -57,6 +57,14 @@ void RenderManual(size_t Frames, std::vector<int16_t>* Out) {
   if (Out) Out->insert(Out->end(), Mixed.begin(), Mixed.end());
 }
 
+void SetMuted(bool Muted) {
+  TheMixer().SetMuted(Muted);
+}
+
+bool Muted() {
+  return TheMixer().Muted();
+}
+
 size_t OutputDelayFrames() {
   return TLimiter::kLookAheadFrames;
 }

@@ -37,6 +37,11 @@ constexpr int kDeviceBufferFrames = 512;
 // have consumed them, and appends them to Out when it is given.
 void RenderManual(size_t Frames, std::vector<int16_t>* Out = nullptr);
 
+// Silences every sound, or lets them be heard again, without stopping any: a player's
+// mute, over a ramp of a few milliseconds.
+void SetMuted(bool Muted);
+bool Muted();
+
 // The limiter's delay: every sound comes out this many frames after it was mixed.
 size_t OutputDelayFrames();
 

@@ -68,6 +68,16 @@ void TMixer::SetVolume(float Volume) {
   Volume_ = Volume;
 }
 
+void TMixer::SetMuted(bool Muted) {
+  std::lock_guard Lock(Mutex_);
+  Muted_ = Muted;
+}
+
+bool TMixer::Muted() {
+  std::lock_guard Lock(Mutex_);
+  return Muted_;
+}
+
 void TMixer::ReapFinished() {
   std::vector<TSoundPtr> Released;
   std::lock_guard Lock(Mutex_);
@@ -123,7 +133,19 @@ void TMixer::MixChunk(int16_t* Out, size_t Frames) {
     Peak = std::max(Peak, std::fabs(Sum[I]));
   }
   InputPeak_ = Peak;
+  ApplyMute(Sum, Frames);
   Limiter_.Process(Sum, Out, Frames);
+}
+
+// Heard at full gain the sum is left as it is, bit for bit.
+void TMixer::ApplyMute(float* Sum, size_t Frames) {
+  if (!Muted_ && MuteGain_ == 1.0f) return;
+  const float Step = Muted_ ? -1.0f / kMuteRampFrames : 1.0f / kMuteRampFrames;
+  for (size_t F = 0; F < Frames; ++F) {
+    MuteGain_ = std::clamp(MuteGain_ + Step, 0.0f, 1.0f);
+    Sum[2 * F] *= MuteGain_;
+    Sum[2 * F + 1] *= MuteGain_;
+  }
 }
 
 // Adds the stream's next frames to Sum; a looping stream wraps to its start within

@@ -32,6 +32,10 @@ class TMixer {
   std::optional<bool> IsPlaying(THandle Handle);
   // The device volume (0 to 1) that BASS_SetVolume sets, on top of kMasterGain.
   void SetVolume(float Volume);
+  // Silences the whole mix, or lets it be heard again, over a short ramp: streams go on
+  // playing, so they are where they would have been when the sound comes back.
+  void SetMuted(bool Muted);
+  bool Muted();
   // Frees the auto-free streams that have ended or were stopped.
   void ReapFinished();
   size_t StreamCount();
@@ -68,6 +72,10 @@ class TMixer {
     bool Finished = false;
   };
   static constexpr size_t kChunkFrames = 1024;
+  // The mute ramp's length: short enough to feel at once, long enough not to click.
+  static constexpr float kMuteRampFrames = 441.0f;  // 10 ms
+
+  void ApplyMute(float* Sum, size_t Frames);
 
   void MixChunk(int16_t* Out, size_t Frames);
   static void AddStream(TStream& Stream, float* Sum, size_t Frames);
@@ -76,6 +84,8 @@ class TMixer {
   std::unordered_map<THandle, TStream> Streams_;
   THandle NextHandle_ = 1;
   float Volume_ = 1.0f;
+  bool Muted_ = false;
+  float MuteGain_ = 1.0f;  // 1 heard, 0 silent, in between while ramping
   std::array<float, kChunkFrames * 2> Sum_{};
   TLimiter Limiter_;
   float InputPeak_ = 0.0f;

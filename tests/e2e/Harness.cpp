@@ -96,6 +96,21 @@ void CollectNamed(Display* D, Window W, std::vector<Session::Window>& Out) {
   if (Children) XFree(Children);
 }
 
+// The first viewable window below W titled Title.
+std::optional<Window> FindNamed(Display* D, Window W, const std::string& Title) {
+  XWindowAttributes A;
+  if (XGetWindowAttributes(D, W, &A) && A.map_state == IsViewable && WindowTitle(D, W) == Title)
+    return W;
+  Window Root = 0, Parent = 0;
+  Window* Children = nullptr;
+  unsigned Count = 0;
+  if (!XQueryTree(D, W, &Root, &Parent, &Children, &Count)) return std::nullopt;
+  std::optional<Window> Found;
+  for (unsigned I = 0; I < Count && !Found; ++I) Found = FindNamed(D, Children[I], Title);
+  if (Children) XFree(Children);
+  return Found;
+}
+
 std::string MakeTempDir() {
   std::string Pattern = (std::filesystem::temp_directory_path() / "wispvire-e2e-XXXXXX").string();
   if (mkdtemp(Pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -323,7 +338,7 @@ void Session::LaunchProgram(const std::string& Path) {
                               : Options_.WorkDir;
   std::vector<std::string> Env = {"SDL_AUDIODRIVER=" + Options_.AudioDriver,
                                   "SDL_DISKAUDIOFILE=" + TempDir_ + "/audio.raw",
-                                  "SDL_VIDEODRIVER=x11"};
+                                  "SDL_VIDEODRIVER=x11", "XDG_CONFIG_HOME=" + TempDir_ + "/config"};
   if (Options_.Server) Env.push_back("DISPLAY=:" + std::to_string(DisplayNumber_));
   for (const std::string& Own : Options_.Env) {
     const std::string Name = Own.substr(0, Own.find('=') + 1);
@@ -468,6 +483,28 @@ std::optional<bool> Session::SystemCursorVisible() const {
   }
   XFree(Cursor);
   return Visible;
+}
+
+void Session::FocusElsewhere() {
+  if (Elsewhere_ == 0) {
+    // One pixel in the screen's bottom-right corner, away from what the tests look at.
+    const ::Window Root = DefaultRootWindow(Display_);
+    Elsewhere_ =
+        XCreateSimpleWindow(Display_, Root, Options_.Width - 1, Options_.Height - 1, 1, 1, 0, 0, 0);
+    XStoreName(Display_, Elsewhere_, "elsewhere");
+    XMapRaised(Display_, Elsewhere_);
+    XSync(Display_, False);
+    Sleep(Ms(100));  // mapped before it can take the focus
+  }
+  XSetInputFocus(Display_, Elsewhere_, RevertToParent, CurrentTime);
+  XSync(Display_, False);
+}
+
+void Session::FocusGame() {
+  const std::optional<::Window> Game = FindNamed(Display_, DefaultRootWindow(Display_), "Wispvire");
+  if (!Game) throw std::runtime_error("no game window to focus");
+  XSetInputFocus(Display_, *Game, RevertToParent, CurrentTime);
+  XSync(Display_, False);
 }
 
 std::vector<Session::Window> Session::NamedWindows() const {

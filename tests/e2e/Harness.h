@@ -134,6 +134,13 @@ class Session {
   size_t AudioFrames() const;
   std::vector<int16_t> AudioSamples() const;
 
+  // Gives the keyboard focus to a small window of the test's own, as another program would
+  // take it, and back to the game's window.
+  void FocusElsewhere();
+  void FocusGame();
+  // The game's settings file: the session gives the game a configuration folder of its own.
+  std::string SettingsFile() const { return TempDir_ + "/config/wispvire/settings.ini"; }
+
   // Whether another client holds the pointer grab.
   bool PointerGrabbed() const;
   // A folder of this session's own, removed with it.
@@ -164,6 +171,7 @@ class Session {
   std::unique_ptr<Child> Game_;
   Display* Display_ = nullptr;
   int DisplayNumber_ = -1;
+  unsigned long Elsewhere_ = 0;  // the window FocusElsewhere gives the focus to
   Clock::time_point LaunchedAt_;
 };
 

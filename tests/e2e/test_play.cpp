@@ -671,6 +671,126 @@ TEST_P(LargeScreen, MenuAndPlayfieldAreTheLogicalFrameScaledUp) {
 
 // The server enlarges the frame itself; one without RENDER, or without shared memory (as
 // over a network), gets every pixel of the screen from the game instead.
+// The program around the game, as a desktop player meets it: leaving the window, the mute
+// key and the settings that outlast a run. One screen size: nothing here depends on it.
+class Desktop : public Play {
+ protected:
+  void LaunchWith(std::vector<std::string> Env) {
+    SessionOptions Options{GetParam().Width, GetParam().Height, "disk", GetParam().Scale};
+    Options.Env = std::move(Env);
+    LaunchOn(Options);
+  }
+  // The tick count of the last pace report the game printed (WISPVIRE_PACE=1).
+  long long ReportedTicks() const {
+    const std::string Log = Game->GameStderr();
+    const size_t At = Log.rfind(" ticks ");
+    return At == std::string::npos ? -1 : std::atoll(Log.c_str() + At + 7);
+  }
+  // The loudness of the sound the game wrote over the last Span, once it has written it.
+  double RecentRms(Ms Span) const {
+    const size_t From = Game->AudioFrames();
+    const auto Deadline = Clock::now() + Span * 4;
+    while (Game->AudioFrames() < From + FramesFor(Span) && Clock::now() < Deadline)
+      std::this_thread::sleep_for(Ms(20));
+    const std::vector<int16_t> Audio = Game->AudioSamples();
+    EXPECT_GE(Audio.size() / 2, From + FramesFor(Span)) << "the audio device wrote too little";
+    return Rms(Audio, From, FramesFor(Span));
+  }
+  bool MenuHeard() const { return RecentRms(Ms(600)) > 500.0; }
+  bool Silent() const { return RecentRms(Ms(600)) == 0.0; }
+  void WaitForMenuAndTune() {
+    bool Menu = false;
+    Last = WaitForMenu(Ms(10000), &Menu);
+    ASSERT_TRUE(Menu) << "no menu";
+    std::this_thread::sleep_for(Ms(1000));  // the tune's first notes
+  }
+};
+
+// Another window takes the focus mid-wave for three seconds: the duck stays where it was
+// and no tick passes meanwhile; the game goes on once the player is back.
+TEST_P(Desktop, LeavingTheWindowMidWaveHoldsTheGameUntilThePlayerIsBack) {
+  LaunchWith({"WISPVIRE_PACE=1"});
+  const Image RoundStart = StartGame(kLeftButton);
+  bool Started = false, Up = false;
+  const Image WaveStart = WaitForShells(3, Ms(25000), &Started);
+  ASSERT_TRUE(Started) << "the wave never started";
+  const Image Sky = EmptySky(RoundStart, WaveStart);
+  Game->GrabUntil([&](const Image& S) { return !Ducks(S, Sky).empty(); }, Ms(5000), &Up);
+  ASSERT_TRUE(Up) << "no duck in the sky";
+
+  Game->FocusElsewhere();
+  std::this_thread::sleep_for(Ms(500));
+  const Image Left = Game->Grab();
+  const long long TicksLeft = ReportedTicks();
+  std::this_thread::sleep_for(Ms(3000));
+  const Image Away = Game->Grab();
+  const long long TicksAway = ReportedTicks();
+  const Box Whole{0, 0, Where->R, Where->B};
+  ASSERT_GT(TicksLeft, 0) << "no pace report";
+  EXPECT_LE(TicksAway - TicksLeft, 1) << "the game ticked while the player was away";
+  EXPECT_EQ(CountDifferent(Left, Away, Whole), 0) << "something moved while away";
+  const std::vector<Blob> Held = Ducks(Away, Sky);
+  ASSERT_FALSE(Held.empty()) << "the duck left while the player was away";
+
+  Game->FocusGame();
+  bool Moved = false;
+  Last = Game->GrabUntil(
+      [&](const Image& S) {
+        const std::vector<Blob> Now = Ducks(S, Sky);
+        return Now.empty() || Now.front().CenterX != Held.front().CenterX ||
+               Now.front().CenterY != Held.front().CenterY;
+      },
+      Ms(3000), &Moved);
+  EXPECT_TRUE(Moved) << "the duck did not fly on";
+  std::this_thread::sleep_for(Ms(1500));
+  EXPECT_GT(ReportedTicks(), TicksAway + 30) << "no ticks once back";
+}
+
+// M silences the game and lets it be heard again; muted it stays at the next start.
+TEST_P(Desktop, MuteSilencesTheGameAndIsKeptForTheNextRun) {
+  Launch();
+  WaitForMenuAndTune();
+  EXPECT_TRUE(MenuHeard()) << "menu tune not heard";
+  Game->Key(XK_m);
+  std::this_thread::sleep_for(Ms(300));
+  EXPECT_TRUE(Silent()) << "still heard after M";
+  Game->Key(XK_m);
+  std::this_thread::sleep_for(Ms(300));
+  EXPECT_TRUE(MenuHeard()) << "not heard again after a second M";
+
+  Game->Key(XK_m);
+  std::this_thread::sleep_for(Ms(300));
+  Game->Key(XK_Escape);
+  EXPECT_EQ(Game->WaitGameExit(Ms(5000)), 0);
+  Game->LaunchGame();
+  WaitForMenuAndTune();
+  EXPECT_TRUE(Silent()) << "the mute was not kept";
+  Game->Key(XK_m);
+  std::this_thread::sleep_for(Ms(300));
+  EXPECT_TRUE(MenuHeard()) << "not heard after unmuting";
+}
+
+// A settings file the game cannot make sense of is no reason to stop or to complain.
+TEST_P(Desktop, ADamagedSettingsFileStartsWithTheDefaults) {
+  Launch();
+  WaitForMenuAndTune();
+  Game->Key(XK_Escape);
+  ASSERT_EQ(Game->WaitGameExit(Ms(5000)), 0);
+  const char kJunk[] = "muted=\x01\x02\0 1\n\xff[[[\nmuted=maybe\n";
+  std::filesystem::create_directories(std::filesystem::path(Game->SettingsFile()).parent_path());
+  std::ofstream(Game->SettingsFile(), std::ios::binary | std::ios::trunc)
+      << std::string(kJunk, sizeof kJunk - 1);
+  Game->LaunchGame();
+  WaitForMenuAndTune();
+  EXPECT_TRUE(MenuHeard()) << "not heard with a damaged settings file";
+  for (const Session::Window& W : Game->NamedWindows()) EXPECT_EQ(W.Title, "Wispvire");
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, Desktop, ::testing::Values(Screen{1024, 768}),
+                         [](const ::testing::TestParamInfo<Screen>& Info) {
+                           return SizeName(Info.param);
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Screens, LargeScreen,
                          ::testing::Values(Screen{3840, 2160, 2}, Screen{3840, 2160, 2, "RENDER"},
                                            Screen{3840, 2160, 2, "MIT-SHM"}),

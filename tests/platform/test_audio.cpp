@@ -46,6 +46,7 @@ class TAudioTest : public testing::Test {
     ASSERT_TRUE(BASS_SetVolume(1.0f));
   }
   void TearDown() override {
+    audio::SetMuted(false);
     BASS_Free();
     audio::SelectOutput(audio::TOutputKind::Device);
     fs::remove_all(Dir_);
@@ -113,6 +114,40 @@ class TAudioTest : public testing::Test {
 
   fs::path Dir_;
 };
+
+// A player's mute: the sum fades out over a few milliseconds and stays silent, the streams
+// play on unheard, and the sound comes back where it has got to by then.
+TEST_F(TAudioTest, MuteFadesOutWithoutStoppingAndComesBackWhereTheSoundIs) {
+  const std::string Path = WriteMp3("second.mp3", Tone(1.0, 44100, 2, 0.5));
+  const std::vector<int16_t> Sound = Samples(Path);
+  const HSTREAM Stream = BASS_StreamCreateFile(false, Path.c_str(), 0, 0, 0);
+  ASSERT_TRUE(BASS_ChannelPlay(Stream, false));
+  constexpr size_t kPart = 4410;
+  constexpr size_t kRamp = 441;
+  EXPECT_TRUE(Carries(Render(kPart), Delay_, Sound, 0, kPart - Delay_));
+
+  audio::SetMuted(true);
+  EXPECT_TRUE(audio::Muted());
+  const std::vector<int16_t> Muted = Render(kPart);
+  EXPECT_TRUE(Silent(Muted, Delay_ + kRamp));
+  // Fading, never louder than the sound, with about a third of its energy (a linear ramp):
+  // neither a cut, which clicks, nor a slow fade.
+  const float Gain = audio::TMixer::kMasterGain;
+  double Faded = 0, Full = 0;
+  for (size_t F = Delay_; F < Delay_ + kRamp; ++F) {
+    const float Unmuted = float(Sound[2 * (kPart + F - Delay_)]) * Gain;
+    ASSERT_LE(std::abs(Muted[2 * F]), std::fabs(Unmuted) + 1) << "frame " << F;
+    Faded += double(Muted[2 * F]) * Muted[2 * F];
+    Full += double(Unmuted) * Unmuted;
+  }
+  EXPECT_NEAR(Faded / Full, 1.0 / 3, 0.1);
+  EXPECT_EQ(BASS_ChannelIsActive(Stream), BASS_ACTIVE_PLAYING);
+
+  audio::SetMuted(false);
+  const std::vector<int16_t> Back = Render(2 * kPart);
+  EXPECT_TRUE(Carries(Back, Delay_ + kRamp, Sound, 2 * kPart + kRamp, kPart));
+  BASS_StreamFree(Stream);
+}
 
 TEST_F(TAudioTest, StreamPlaysForItsLengthThenReportsStopped) {
   const std::string Path = HalfSecondTone();
