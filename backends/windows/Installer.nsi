@@ -1,7 +1,8 @@
 ; The Windows installer: the dist folder into Program Files, a Start-menu shortcut, and an
 ; uninstaller registered under Apps & features. /S installs and uninstalls silently.
 ;   makensis -DVERSION=x.y.z -DDIST=<dist folder> -DICON=<.ico> -DOUTFILE=<setup.exe> Installer.nsi
-Unicode true
+; A 64-bit installer for the 64-bit game: it runs where the game does.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 Name "Wispvire"
