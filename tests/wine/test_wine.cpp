@@ -147,7 +147,10 @@ class Wine : public ::testing::Test {
     for (;;) {
       const auto T1 = Clock::now();
       const Image Now = Game->Grab();
-      if (Killed(Now)) return true;
+      if (Killed(Now)) {
+        Last = Now;
+        return true;
+      }
       if (Shells(Now) == 0) break;
       const std::vector<Blob> First = Ducks(Now, Sky, Flash);
       std::this_thread::sleep_for(Ms(40));
@@ -223,10 +226,14 @@ TEST_F(Wine, ALeftClickStartsAOneDuckGameAndADuckIsShotDown) {
     Down = ShootAtTheDuck(Sky);
   }
   ASSERT_TRUE(Down) << "no duck shot down in five waves";
-  EXPECT_GT(CountDifferent(Crop(Last, Where->ScoreDigits()), ScoreBefore,
-                           Box{0, 0, ScoreBefore.Width, ScoreBefore.Height}),
-            10)
-      << "the score did not change";
+  // The score counts the kill: a digit more, some five pixels of ink at the least.
+  auto ScoreChanged = [&](const Image& S) {
+    return CountDifferent(Crop(S, Where->ScoreDigits()), ScoreBefore,
+                          Box{0, 0, ScoreBefore.Width, ScoreBefore.Height}) > 5;
+  };
+  bool Scored = false;
+  Last = Game->GrabUntil(ScoreChanged, Ms(5000), &Scored);
+  EXPECT_TRUE(Scored) << "the score did not change";
 }
 
 TEST_F(Wine, EscapeLeavesTheGameThenTheProgramWithExitCodeZero) {
