@@ -56,7 +56,7 @@ check: build
 LINT_SOURCES = $(shell git ls-files '*.cpp' '*.h' | grep -v '^tests/layers/')
 # clang-tidy reads the native build's compile commands; the browser's and Windows' files are
 # compiled only by their cross-compilers and are checked by clang-format alone.
-LINT_TIDY_FILES = $(filter-out backends/web/% tests/windows/%,$(filter %.cpp,$(LINT_SOURCES)))
+LINT_TIDY_FILES = $(filter-out backends/web/% backends/windows/% tests/windows/%,$(filter %.cpp,$(LINT_SOURCES)))
 
 lint: configure
 	@clang-format --dry-run --Werror $(LINT_SOURCES)

@@ -239,6 +239,14 @@ TEST_F(Wine, ALeftClickStartsAOneDuckGameAndADuckIsShotDown) {
 TEST_F(Wine, EscapeLeavesTheGameThenTheProgramWithExitCodeZero) {
   Launch();
   StartGame();
+  Aim(Where->R / 2, Where->B / 3);
+  std::this_thread::sleep_for(Ms(300));
+  // Wine grabs the pointer for a window over the whole screen by itself: the grab says
+  // nothing about the game's ClipCursor here, the cursor's pixels do about its ShowCursor.
+  const std::optional<bool> CursorShown = Game->SystemCursorVisible();
+  if (CursorShown.has_value()) {
+    EXPECT_FALSE(*CursorShown) << "the system cursor shows in play";
+  }
   Game->Key(XK_Escape);
   bool Menu = false;
   Last = WaitForMenu(Ms(3000), &Menu);
