@@ -57,11 +57,15 @@ void MediaWithBrokenPicture(const std::string& Dir, const std::string& Broken) {
 
 class Wine : public ::testing::Test {
  protected:
-  // The game in WorkDir (empty: beside the .exe), in a fresh Wine prefix.
-  void Launch(const std::string& WorkDir = "") {
+  // The game in WorkDir (empty: beside the .exe), in a fresh Wine prefix, with Env
+  // (NAME=value) over the session's.
+  void Launch(const std::string& WorkDir = "", const std::vector<std::string>& Env = {}) {
     SessionOptions Options;
     Options.WorkDir = WorkDir;
     Options.Env = {"WINEPREFIX=" + Prefix.Path(), std::string("WV_WINE_GAME=") + WV_E2E_GAME};
+    for (const std::string& Own : Env) {
+      if (!Own.empty()) Options.Env.push_back(Own);
+    }
     Game = std::make_unique<Session>(Options);
     Where = std::make_unique<Layout>(Game->Width(), Game->Height());
     Game->LaunchProgram(WV_WINE_LAUNCHER);
@@ -292,9 +296,24 @@ TEST_F(Wine, ABrokenPictureShowsOneBoxAndTheGameGoesOn) {
       << "a second box for the same file";
 }
 
-TEST_F(Wine, WithoutAMediaFolderABoxSaysSoAndClosingItEndsWithExitCodeOne) {
+// Starts that cannot give a game: a box titled Erreur, no game window, and Return on the
+// box ends the program with exit code 1.
+struct Failure {
+  const char* Name;
+  bool WithMedia;      // false: started in an empty folder
+  bool WithSoundCard;  // false: Wine finds no sound device
+};
+
+void PrintTo(const Failure& Case, std::ostream* Out) {
+  *Out << Case.Name;
+}
+
+class WineFailure : public Wine, public ::testing::WithParamInterface<Failure> {};
+
+TEST_P(WineFailure, ABoxSaysSoAndClosingItEndsWithExitCodeOne) {
   const Scratch Empty;
-  Launch(Empty.Path());
+  const std::vector<std::string> Sound = {GetParam().WithSoundCard ? "" : "WV_WINE_SOUND_CARD=0"};
+  Launch(GetParam().WithMedia ? "" : Empty.Path(), Sound);
   const auto Box =
       Game->WaitForWindow([](const Session::Window& W) { return W.Title == "Erreur"; }, kStartUp);
   Last = Game->Grab();
@@ -308,6 +327,13 @@ TEST_F(Wine, WithoutAMediaFolderABoxSaysSoAndClosingItEndsWithExitCodeOne) {
   ASSERT_TRUE(Code.has_value()) << "still running after the box was closed";
   EXPECT_EQ(*Code, 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Starts, WineFailure,
+                         ::testing::Values(Failure{"WithoutAMediaFolder", false, true},
+                                           Failure{"WithoutASoundCard", true, false}),
+                         [](const ::testing::TestParamInfo<Failure>& Info) {
+                           return std::string(Info.param.Name);
+                         });
 
 }  // namespace
 }  // namespace e2e
