@@ -59,8 +59,8 @@ class Wine : public ::testing::Test {
  protected:
   // The game in WorkDir (empty: beside the .exe), in a fresh Wine prefix, with Env
   // (NAME=value) over the session's.
-  void Launch(const std::string& WorkDir = "", const std::vector<std::string>& Env = {}) {
-    SessionOptions Options;
+  void Launch(const std::string& WorkDir = "", const std::vector<std::string>& Env = {},
+              SessionOptions Options = {}) {
     Options.WorkDir = WorkDir;
     Options.Env = {"WINEPREFIX=" + Prefix.Path(), std::string("WV_WINE_GAME=") + WV_E2E_GAME};
     for (const std::string& Own : Env) {
@@ -195,20 +195,47 @@ class Wine : public ::testing::Test {
   int CursorY = 0;
 };
 
-TEST_F(Wine, TheMenuShowsAndItsTuneIsHeard) {
-  Launch();
+// The screens the menu is checked on: the tests' usual one, and one that holds the design
+// size twice, where each of the game's pixels is a 2 x 2 block.
+struct Screen {
+  int Width;
+  int Height;
+  int Scale;
+};
+
+void PrintTo(const Screen& S, std::ostream* Out) {
+  *Out << S.Width << "x" << S.Height;
+}
+
+class WineScreen : public Wine, public ::testing::WithParamInterface<Screen> {};
+
+TEST_P(WineScreen, TheMenuShowsAndItsTuneIsHeard) {
+  SessionOptions Options;
+  Options.Width = GetParam().Width;
+  Options.Height = GetParam().Height;
+  Options.Scale = GetParam().Scale;
+  Launch("", {}, Options);
   bool Menu = false;
   Last = WaitForMenu(kStartUp, &Menu);
   EXPECT_TRUE(Menu) << "no menu on the screen";
   EXPECT_GT(CountIf(Last, Box{0, 0, Last.Width, Last.Height}, [](uint32_t P) { return P != 0; }),
             Last.Width * Last.Height / 2)
       << "the screen is mostly black";
+  EXPECT_EQ(MixedBlocks(Game->GrabScreen(), GetParam().Scale), 0)
+      << "the game's pixels are not whole blocks of the screen";
   const size_t Before = Game->AudioFrames();
   std::this_thread::sleep_for(Ms(1000));
   const std::vector<int16_t> Heard = Game->AudioSamples();
   EXPECT_GT(Heard.size() / 2, Before) << "the sound card is not fed";
   EXPECT_GT(Rms(Heard, Before, Heard.size() / 2 - Before), 100.0) << "the menu tune is silent";
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, WineScreen,
+                         ::testing::Values(Screen{1024, 768, 1}, Screen{3840, 2160, 2}),
+                         [](const ::testing::TestParamInfo<Screen>& Info) {
+                           return std::to_string(Info.param.Width) + "x" +
+                                  std::to_string(Info.param.Height);
+                         });
 
 TEST_F(Wine, ALeftClickStartsAOneDuckGameAndADuckIsShotDown) {
   Launch();
