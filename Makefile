@@ -6,13 +6,14 @@ ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 WEB_BUILD  ?= build-web
+WIN_BUILD  ?= build-win
 WEB_PORT   ?= 8000
 FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 .PHONY: help deps configure build run test check lint test-asan test-tsan fuzz bench clean install \
-        package web serve-web
+        package web serve-web windows
 .DEFAULT_GOAL := help
 
 help:
@@ -22,6 +23,7 @@ help:
 	@echo "  check       build, then the unit tests alone (under a minute)"
 	@echo "  lint        clang-format and clang-tidy over our code"
 	@echo "  web         the browser build in $(WEB_BUILD)/dist;  serve-web  serves it on port $(WEB_PORT)"
+	@echo "  windows     the Windows build (MinGW-w64) in $(WIN_BUILD)/dist, its .zip and its installer"
 	@echo "  bench       speed and memory figures (docs/PERFORMANCE.md)"
 	@echo "  test-asan   the tests under AddressSanitizer and UBSan;  test-tsan  audio under TSan"
 	@echo "  fuzz        the file loaders under libFuzzer for FUZZ_SECONDS seconds each"
@@ -44,6 +46,7 @@ run: build
 
 test: build
 	@test -f $(WEB_BUILD)/dist/wispvire.wasm || echo "Browser tests (label web) skipped: no web build in $(WEB_BUILD); 'make web' builds it."
+	@test -f $(WIN_BUILD)/dist/wispvire.exe || echo "Windows tests (label windows) skipped: no Windows build in $(WIN_BUILD); 'make windows' builds it."
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 check: build
@@ -53,7 +56,7 @@ check: build
 LINT_SOURCES = $(shell git ls-files '*.cpp' '*.h' | grep -v '^tests/layers/')
 # clang-tidy reads the native build's compile commands; the browser's and Windows' files are
 # compiled only by their cross-compilers and are checked by clang-format alone.
-LINT_TIDY_FILES = $(filter-out backends/web/% tests/windows/%,$(filter %.cpp,$(LINT_SOURCES)))
+LINT_TIDY_FILES = $(filter-out backends/web/% backends/windows/% tests/windows/%,$(filter %.cpp,$(LINT_SOURCES)))
 
 lint: configure
 	@clang-format --dry-run --Werror $(LINT_SOURCES)
@@ -74,6 +77,19 @@ web: build $(WEB_BUILD)/build.ninja
 serve-web: web
 	@echo "Wispvire at http://localhost:$(WEB_PORT)/ (Ctrl+C stops the server)"
 	cd $(WEB_BUILD)/dist && python3 -m http.server $(WEB_PORT)
+
+# The game for 64-bit Windows in $(WIN_BUILD)/dist, cross-built with MinGW-w64 over the static
+# libraries of scripts/windows-deps.sh (built once into $(WIN_BUILD)/deps), with the MEDIA tree
+# and icon of the native build; then Wispvire-<version>-win64.zip and -setup.exe beside it.
+$(WIN_BUILD)/build.ninja: | deps
+	bash scripts/windows-deps.sh $(WIN_BUILD)/deps
+	cmake -S backends/windows -B $(WIN_BUILD) -G Ninja \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
+	  -DWV_DEPS_PREFIX=$(abspath $(WIN_BUILD))/deps -DWV_NATIVE_DIST=$(abspath $(BUILD))/dist
+
+windows: build $(WIN_BUILD)/build.ninja
+	bash scripts/windows-deps.sh $(WIN_BUILD)/deps
+	cmake --build $(WIN_BUILD) -j $(JOBS) --target wispvire windows_dist windows_packages wv_frame_script
 
 $(ASAN_BUILD)/build.ninja: | deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWV_SANITIZE=ON
@@ -118,4 +134,4 @@ package: build
 	cd $(BUILD) && cpack -G DEB
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD) $(WIN_BUILD)

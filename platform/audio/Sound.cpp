@@ -85,11 +85,19 @@ struct TFileStamp {
   bool operator==(const TFileStamp&) const = default;
 };
 
+// Windows' stat has whole seconds only.
+int64_t ModifiedNs(const struct stat& Info) {
+#ifdef _WIN32
+  return static_cast<int64_t>(Info.st_mtime) * 1000000000;
+#else
+  return static_cast<int64_t>(Info.st_mtim.tv_sec) * 1000000000 + Info.st_mtim.tv_nsec;
+#endif
+}
+
 std::optional<TFileStamp> StampOf(const std::string& Path) {
   struct stat Info {};
   if (stat(Path.c_str(), &Info) != 0 || !S_ISREG(Info.st_mode)) return std::nullopt;
-  return TFileStamp{Info.st_size,
-                    static_cast<int64_t>(Info.st_mtim.tv_sec) * 1000000000 + Info.st_mtim.tv_nsec};
+  return TFileStamp{Info.st_size, ModifiedNs(Info)};
 }
 
 // A file's outcome: its sound, or the error that refused it.

@@ -29,8 +29,15 @@ constexpr long long kMaxImageFileBytes = 256LL * 1024 * 1024;
   throw EImageError(Path + ": " + Problem);
 }
 
+// Windows opens files in text mode unless told otherwise, and has no O_CLOEXEC.
+#ifdef _WIN32
+constexpr int kOpenFlags = O_RDONLY | O_BINARY;
+#else
+constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC;
+#endif
+
 std::vector<uint8_t> ReadWholeFile(const std::string& Path) {
-  int Fd = ::open(Path.c_str(), O_RDONLY | O_CLOEXEC);
+  int Fd = ::open(Path.c_str(), kOpenFlags);
   if (Fd < 0) Fail(Path, std::string("cannot open: ") + std::strerror(errno));
   struct stat Info {};
   if (::fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode)) {

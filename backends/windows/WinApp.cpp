@@ -1,0 +1,280 @@
+// The application over Win32: one borderless window on the whole primary monitor, the 15 ms
+// timer, and the events of the main form. Alt+Tab away frees the cursor; back, the game
+// takes it again and repaints, where it was.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/canvas/Scale.h"
+#include "platform/host/App.h"
+#include "platform/host/Form.h"
+#include "platform/host/Host.h"
+#include "platform/system/Pace.h"
+
+#include "backends/windows/WinScreen.h"
+#include "backends/windows/WinWindow.h"
+
+#include <mmsystem.h>
+
+namespace platform {
+
+TApplication Application;
+
+namespace {
+
+THost* TheHost = nullptr;
+TWinScreen* TheScreen = nullptr;
+HWND TheWindow = nullptr;
+bool CursorHeld = false;
+bool SystemCursorShown = true;
+
+// The keys the game and a player may use, as the form's virtual-key codes (Windows' own);
+// 0 for others.
+uint16_t VirtualKey(WPARAM Key) {
+  const bool Letter = Key >= 'A' && Key <= 'Z';
+  const bool Digit = Key >= '0' && Key <= '9';
+  const bool Function = Key >= VK_F1 && Key <= VK_F12;
+  if (Letter || Digit || Function || Key == VK_ESCAPE || Key == VK_SPACE || Key == VK_RETURN)
+    return uint16_t(Key);
+  return 0;
+}
+
+bool KeyHeld(int Key) {
+  return (GetKeyState(Key) & 0x8000) != 0;
+}
+
+// The buttons from a mouse message's flags, the modifiers from the keyboard's state.
+TShiftState ShiftState(WPARAM MouseFlags) {
+  TShiftState S;
+  S.Left = (MouseFlags & MK_LBUTTON) != 0;
+  S.Right = (MouseFlags & MK_RBUTTON) != 0;
+  S.Middle = (MouseFlags & MK_MBUTTON) != 0;
+  S.Shift = KeyHeld(VK_SHIFT);
+  S.Ctrl = KeyHeld(VK_CONTROL);
+  S.Alt = KeyHeld(VK_MENU);
+  return S;
+}
+
+TShiftState KeyShiftState() {
+  WPARAM Buttons = 0;
+  if (KeyHeld(VK_LBUTTON)) Buttons |= MK_LBUTTON;
+  if (KeyHeld(VK_RBUTTON)) Buttons |= MK_RBUTTON;
+  if (KeyHeld(VK_MBUTTON)) Buttons |= MK_MBUTTON;
+  return ShiftState(Buttons);
+}
+
+int MouseX(LPARAM L) {
+  return TheScreen->ToLogical(short(LOWORD(L)));
+}
+int MouseY(LPARAM L) {
+  return TheScreen->ToLogical(short(HIWORD(L)));
+}
+
+// Windows counts ShowCursor calls per thread: the system's count follows the core's, one
+// call a change, so that a hidden cursor never needs several shows.
+void ShowSystemCursor(bool Show) {
+  if (Show == SystemCursorShown) return;
+  ::ShowCursor(Show ? TRUE : FALSE);
+  SystemCursorShown = Show;
+}
+
+void ApplyCursor() {
+  ShowSystemCursor(!CursorHeld || called_by_backends::CursorCount() >= 0);
+  if (!CursorHeld || TheWindow == nullptr) {
+    ClipCursor(nullptr);
+    return;
+  }
+  RECT Area{};
+  GetWindowRect(TheWindow, &Area);
+  ClipCursor(&Area);
+}
+
+void Repaint() {
+  TheScreen->ShowWholeNext();
+  TheHost->Invalidate();
+}
+
+void Activate(bool Active) {
+  win::HoldCursor(Active);
+  if (Active) Repaint();
+}
+
+// The host's events; false for a message it does not take.
+bool DeliverInput(UINT Message, WPARAM W, LPARAM L) {
+  switch (Message) {
+    case WM_MOUSEMOVE:
+      TheHost->MouseMove(ShiftState(W), MouseX(L), MouseY(L));
+      return true;
+    case WM_LBUTTONDOWN:
+      TheHost->MouseDown(TMouseButton::mbLeft, ShiftState(W), MouseX(L), MouseY(L));
+      return true;
+    case WM_RBUTTONDOWN:
+      TheHost->MouseDown(TMouseButton::mbRight, ShiftState(W), MouseX(L), MouseY(L));
+      return true;
+    case WM_MBUTTONDOWN:
+      TheHost->MouseDown(TMouseButton::mbMiddle, ShiftState(W), MouseX(L), MouseY(L));
+      return true;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: {
+      // Alt+F4 and the other system keys stay the system's.
+      const uint16_t Key = VirtualKey(W);
+      if (Key == 0 || (Message == WM_SYSKEYDOWN && Key != VK_F10)) return false;
+      TheHost->KeyDown(Key, KeyShiftState());
+      return true;
+    }
+    case WM_CLOSE:
+      TheHost->Close();
+      return true;
+    case WM_ACTIVATEAPP:
+      Activate(W != FALSE);
+      return true;
+    default:
+      return false;
+  }
+}
+
+LRESULT CALLBACK WindowProcedure(HWND Window, UINT Message, WPARAM W, LPARAM L) {
+  if (Message == WM_PAINT) {
+    PAINTSTRUCT Paint;
+    BeginPaint(Window, &Paint);
+    EndPaint(Window, &Paint);
+    // Below a box the host's event is still running: ShowBox repaints when it closes.
+    if (TheHost != nullptr && !win::BoxShowing()) Repaint();
+    return 0;
+  }
+  if (TheHost != nullptr && !win::BoxShowing() && DeliverInput(Message, W, L)) return 0;
+  if (Message == WM_CLOSE) return 0;  // the host decides; a box's loop ignores it
+  return DefWindowProcW(Window, Message, W, L);
+}
+
+// WISPVIRE_FIRST_FRAME_ONLY=1: the program prints when its first frame was shown
+// (steady-clock nanoseconds) and closes, so start-up can be timed from outside.
+bool FirstFrameOnly() {
+  const char* Value = std::getenv("WISPVIRE_FIRST_FRAME_ONLY");
+  return Value != nullptr && std::strcmp(Value, "1") == 0;
+}
+
+void ReportFirstFrame() {
+  const auto Now = std::chrono::steady_clock::now().time_since_epoch();
+  std::printf("first-frame-ns %lld\n",
+              (long long)std::chrono::duration_cast<std::chrono::nanoseconds>(Now).count());
+  std::fflush(stdout);
+}
+
+uint64_t NowMs() {
+  using namespace std::chrono;
+  return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// Hands every waiting message to the window; false once the system asked the program to quit.
+bool PumpMessages(THost& Host) {
+  MSG Message;
+  while (Host.Running() && PeekMessageW(&Message, nullptr, 0, 0, PM_REMOVE)) {
+    if (Message.message == WM_QUIT) return false;
+    TranslateMessage(&Message);
+    DispatchMessageW(&Message);
+  }
+  return true;
+}
+
+constexpr uint64_t kMostPeriodsCaughtUp = 3;
+
+void RunLoop(THost& Host) {
+  uint64_t NextTick = NowMs() + kTimerIntervalMs;
+  bool FirstShown = false;
+  const bool TimeStartUp = FirstFrameOnly();
+  TPaceReport Pace;
+  Host.Invalidate();
+  while (Host.Running()) {
+    const uint64_t Now = NowMs();
+    const DWORD Wait = NextTick > Now ? DWORD(NextTick - Now) : 0;
+    MsgWaitForMultipleObjectsEx(0, nullptr, Wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    if (!PumpMessages(Host)) Host.Close();
+    if (!Host.Running()) break;
+    const uint64_t After = NowMs();
+    const bool TimerDue = After >= NextTick;
+    if (TimerDue) {
+      Pace.Tick();
+      // A tick run late keeps the schedule; only a stall of several periods (a suspended
+      // process, a dragged window) is dropped rather than replayed in a burst.
+      NextTick += kTimerIntervalMs;
+      if (NextTick + kMostPeriodsCaughtUp * kTimerIntervalMs <= After) {
+        NextTick = After + kTimerIntervalMs;
+      }
+    }
+    if (!Host.Step(TimerDue)) continue;
+    Pace.Paint();
+    ApplyCursor();  // the game may have shown or hidden it
+    if (!FirstShown) {
+      FirstShown = true;
+      if (TimeStartUp) {
+        ReportFirstFrame();
+        Host.Close();
+      }
+    }
+  }
+}
+
+// Opens the window and runs the host's loop in it until the form ends; false when the
+// window cannot be opened.
+bool RunInWindow(THost& Host) {
+  TWinScreen Screen;
+  TheScreen = &Screen;
+  if (!Screen.Open(Host.Form()->Caption, &WindowProcedure)) {
+    std::fprintf(stderr, "Wispvire: cannot open the window (error %lu)\n", GetLastError());
+    TheScreen = nullptr;
+    return false;
+  }
+  TheWindow = Screen.Window();
+  TheHost = &Host;
+  win::SetMainWindow(TheWindow);
+  win::HoldCursor(GetForegroundWindow() == TheWindow);
+  Host.SetScreen(&Screen);
+  // Sleep and the waits wake to the millisecond, not to the 15.6 ms system tick.
+  timeBeginPeriod(1);
+  RunLoop(Host);
+  timeEndPeriod(1);
+  Host.SetScreen(nullptr);
+  win::HoldCursor(false);
+  win::SetMainWindow(nullptr);
+  TheHost = nullptr;
+  TheWindow = nullptr;
+  TheScreen = nullptr;
+  return true;
+}
+
+}  // namespace
+
+namespace win {
+
+void HoldCursor(bool Hold) {
+  CursorHeld = Hold;
+  ApplyCursor();
+}
+
+}  // namespace win
+
+TApplication::TApplication() = default;
+TApplication::~TApplication() = default;
+
+void TApplication::Adopt(std::unique_ptr<TForm> Form) {
+  const SIZE Size = TWinScreen::MonitorSize();
+  const int S = PresentationScale(Size.cx, Size.cy);
+  called_by_backends::SetScreenSize(Size.cx / S, Size.cy / S);
+  Host_ = std::make_unique<THost>();
+  Host_->Adopt(std::move(Form));
+}
+
+int TApplication::Run() {
+  int ExitCode = 1;
+  if (Host_) {
+    const bool Shown = Host_->Form() == nullptr || RunInWindow(*Host_);
+    Host_->DestroyForm();
+    if (Shown) ExitCode = Host_->ExitCode().value_or(0);
+    Host_.reset();
+  }
+  return ExitCode;
+}
+
+}  // namespace platform

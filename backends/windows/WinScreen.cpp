@@ -1,0 +1,136 @@
+#include "backends/windows/WinScreen.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/canvas/Scale.h"
+
+namespace platform {
+
+// A top-down 32-bit DIB section selected into a memory DC: its bytes are blue, green, red,
+// unused, the layout of TPixel, so the frame's pixels live in it and are drawn in place.
+struct TWinScreen::TDib {
+  HDC Dc = nullptr;
+  HBITMAP Bitmap = nullptr;
+  HGDIOBJ Previous = nullptr;
+  TPixel* Bits = nullptr;
+  int Width = 0;
+  int Height = 0;
+
+  TDib(int W, int H) : Width(W), Height(H) {
+    BITMAPINFO Info{};
+    Info.bmiHeader.biSize = sizeof(Info.bmiHeader);
+    Info.bmiHeader.biWidth = W;
+    Info.bmiHeader.biHeight = -H;  // negative: the first row is the top one
+    Info.bmiHeader.biPlanes = 1;
+    Info.bmiHeader.biBitCount = 32;
+    Info.bmiHeader.biCompression = BI_RGB;
+    void* Memory = nullptr;
+    Dc = CreateCompatibleDC(nullptr);
+    Bitmap = CreateDIBSection(Dc, &Info, DIB_RGB_COLORS, &Memory, nullptr, 0);
+    Bits = static_cast<TPixel*>(Memory);
+    if (Bitmap != nullptr) Previous = SelectObject(Dc, Bitmap);
+  }
+  ~TDib() {
+    if (Previous != nullptr) SelectObject(Dc, Previous);
+    if (Bitmap != nullptr) DeleteObject(Bitmap);
+    if (Dc != nullptr) DeleteDC(Dc);
+  }
+  TDib(const TDib&) = delete;
+  TDib& operator=(const TDib&) = delete;
+};
+
+namespace {
+
+TRect Clipped(const TRect& R, int W, int H) {
+  return TRect{std::max(R.Left, 0), std::max(R.Top, 0), std::min(R.Right, W),
+               std::min(R.Bottom, H)};
+}
+
+}  // namespace
+
+std::wstring Widen(const std::string& Text) {
+  if (Text.empty()) return {};
+  const int Length = MultiByteToWideChar(CP_UTF8, 0, Text.data(), int(Text.size()), nullptr, 0);
+  std::wstring Wide(size_t(Length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, Text.data(), int(Text.size()), Wide.data(), Length);
+  return Wide;
+}
+
+SIZE TWinScreen::MonitorSize() {
+  return SIZE{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
+
+TWinScreen::~TWinScreen() {
+  if (Window_ != nullptr) DestroyWindow(Window_);
+}
+
+bool TWinScreen::Open(const std::string& Caption, WNDPROC Procedure) {
+  const HINSTANCE Instance = GetModuleHandleW(nullptr);
+  WNDCLASSEXW Class{};
+  Class.cbSize = sizeof(Class);
+  Class.lpfnWndProc = Procedure;
+  Class.hInstance = Instance;
+  Class.hIcon = LoadIconW(Instance, MAKEINTRESOURCEW(1));         // the icon of Wispvire.rc
+  Class.hCursor = LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+  Class.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  Class.lpszClassName = L"Wispvire";
+  if (RegisterClassExW(&Class) == 0) return false;
+  const SIZE Size = MonitorSize();
+  Scale_ = PresentationScale(Size.cx, Size.cy);
+  Window_ = CreateWindowExW(WS_EX_APPWINDOW, Class.lpszClassName, Widen(Caption).c_str(), WS_POPUP,
+                            0, 0, Size.cx, Size.cy, nullptr, nullptr, Instance, nullptr);
+  if (Window_ == nullptr) return false;
+  ShowWindow(Window_, SW_SHOW);
+  SetForegroundWindow(Window_);
+  return true;
+}
+
+void TWinScreen::UseDibFor(TBitmap& Frame) {
+  if (!Dib_ || Dib_->Width != Frame.Width() || Dib_->Height != Frame.Height()) {
+    Dib_.reset();
+    Dib_ = std::make_shared<TDib>(Frame.Width(), Frame.Height());
+    Whole_ = true;
+  }
+  // The frame leaves the section when it is resized, or copied and then written: it is moved
+  // back and sent whole.
+  if (Dib_->Bits != nullptr && std::as_const(Frame).Pixels() != Dib_->Bits) {
+    Frame.MovePixelsTo(Dib_->Bits, Dib_);
+    Whole_ = true;
+  }
+}
+
+void TWinScreen::Present(TBitmap& Frame, const std::vector<TRect>& Changed) {
+  if (Window_ == nullptr || Frame.Width() <= 0 || Frame.Height() <= 0) return;
+  UseDibFor(Frame);
+  if (Dib_->Bits == nullptr) return;
+  std::vector<TRect> Areas;
+  if (Whole_) {
+    Areas.push_back(TRect{0, 0, Frame.Width(), Frame.Height()});
+  } else {
+    for (const TRect& R : Changed) {
+      const TRect C = Clipped(R, Frame.Width(), Frame.Height());
+      if (C.Right > C.Left && C.Bottom > C.Top) Areas.push_back(C);
+    }
+  }
+  const HDC Target = GetDC(Window_);
+  // Whole multiples only: nearest neighbour, each logical pixel an S x S block.
+  SetStretchBltMode(Target, COLORONCOLOR);
+  const int S = Scale_;
+  for (const TRect& A : Areas) {
+    const int W = A.Right - A.Left;
+    const int H = A.Bottom - A.Top;
+    if (S == 1) {
+      BitBlt(Target, A.Left, A.Top, W, H, Dib_->Dc, A.Left, A.Top, SRCCOPY);
+    } else {
+      StretchBlt(Target, A.Left * S, A.Top * S, W * S, H * S, Dib_->Dc, A.Left, A.Top, W, H,
+                 SRCCOPY);
+    }
+  }
+  ReleaseDC(Window_, Target);
+  // The game draws into the section next: GDI must be done reading it.
+  GdiFlush();
+  Whole_ = false;
+}
+
+}  // namespace platform

@@ -1,0 +1,366 @@
+// The Windows game under Wine, played as a player would: the .exe in a Wine prefix of its
+// own on an Xvfb of its own, the mouse and keyboard through XTest, the screen through
+// screenshots. Wine stands in for Windows; the harness is the Linux end-to-end tests'.
+#include <X11/keysym.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "Harness.h"
+#include "Scene.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr unsigned kLeftButton = 1;
+// Wine starts its prefix and services before the game: the first frame takes seconds.
+constexpr Ms kStartUp{60000};
+
+double Share(int Count, const Box& Area) {
+  return double(Count) / double(Area.W * Area.H);
+}
+bool Bright(uint32_t P) {
+  return Luma(P) > 150;
+}
+bool Dark(uint32_t P) {
+  return Luma(P) < 70;
+}
+bool SkyBlue(uint32_t P) {
+  return Blue(P) > Red(P) + 40 && Blue(P) > Green(P);
+}
+bool GrassGreen(uint32_t P) {
+  return Green(P) > Red(P) && Green(P) > Blue(P);
+}
+
+// Dir/MEDIA: the game's media, linked, with the picture Broken replaced by bytes no reader
+// accepts.
+void MediaWithBrokenPicture(const std::string& Dir, const std::string& Broken) {
+  const fs::path Media = fs::path(WV_E2E_GAME).parent_path() / "MEDIA";
+  fs::create_directories(fs::path(Dir) / "MEDIA" / "GFX");
+  fs::create_directory_symlink(Media / "SND", fs::path(Dir) / "MEDIA" / "SND");
+  for (const auto& Entry : fs::directory_iterator(Media / "GFX")) {
+    const fs::path To = fs::path(Dir) / "MEDIA" / "GFX" / Entry.path().filename();
+    if (Entry.path().filename() == Broken) {
+      std::ofstream(To, std::ios::binary) << "BM not a picture";
+    } else {
+      fs::create_symlink(Entry.path(), To);
+    }
+  }
+}
+
+class Wine : public ::testing::Test {
+ protected:
+  // The game in WorkDir (empty: beside the .exe), in a fresh Wine prefix, with Env
+  // (NAME=value) over the session's.
+  void Launch(const std::string& WorkDir = "", const std::vector<std::string>& Env = {},
+              SessionOptions Options = {}) {
+    Options.WorkDir = WorkDir;
+    Options.Env = {"WINEPREFIX=" + Prefix.Path(), std::string("WV_WINE_GAME=") + WV_E2E_GAME};
+    for (const std::string& Own : Env) {
+      if (!Own.empty()) Options.Env.push_back(Own);
+    }
+    Game = std::make_unique<Session>(Options);
+    Where = std::make_unique<Layout>(Game->Width(), Game->Height());
+    Game->LaunchProgram(WV_WINE_LAUNCHER);
+  }
+
+  void TearDown() override {
+    if (!Last.Empty() && Game) {
+      Game->SaveArtifact(Last, std::string("wine-") +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    }
+    Game.reset();
+    // The prefix's server ends before its folder goes.
+    const std::string Kill = "WINEPREFIX='" + Prefix.Path() + "' " WV_WINESERVER " -k 2>/dev/null";
+    if (std::system(Kill.c_str()) != 0) {
+      // No server left to end.
+    }
+  }
+
+  bool IsMenu(const Image& Shot) const {
+    for (int I = 0; I < 8; ++I) {
+      const Box L = Where->Letter(I);
+      if (Share(CountIf(Shot, L, Bright), L) < 0.08) return false;
+    }
+    const Box Banner = Where->Banner();
+    const Box Backdrop = Where->MenuBackdrop();
+    return Share(CountIf(Shot, Banner, Bright), Banner) > 0.03 &&
+           Share(CountIf(Shot, Backdrop, Dark), Backdrop) > 0.9;
+  }
+  bool IsPlayfield(const Image& Shot) const {
+    const Box SkyTop{0, 0, Where->R, 20};
+    const Box Bar = Where->Bar();
+    return Share(CountIf(Shot, SkyTop, SkyBlue), SkyTop) > 0.9 &&
+           Share(CountIf(Shot, Where->Grass(), GrassGreen), Where->Grass()) > 0.5 &&
+           MatchSprite(Shot, BarPicture, Bar.X, Bar.Y) > 0.6;
+  }
+  int Shells(const Image& Shot) const { return ShellsShown(Shot, *Where, ShellPicture); }
+
+  Image WaitForMenu(Ms Timeout, bool* Seen) {
+    return Game->GrabUntil([this](const Image& S) { return IsMenu(S); }, Timeout, Seen);
+  }
+  Image WaitForShells(int Count, Ms Timeout, bool* Seen) {
+    return Game->GrabUntil([&](const Image& S) { return Shells(S) == Count; }, Timeout, Seen);
+  }
+
+  // From the menu into a one-duck game; the cursor waits over the ground, out of the sky.
+  Image StartGame() {
+    bool Menu = false, Field = false;
+    WaitForMenu(kStartUp, &Menu);
+    EXPECT_TRUE(Menu) << "no menu";
+    ParkCursor();
+    std::this_thread::sleep_for(Ms(500));
+    Game->Click(kLeftButton);
+    Image Shot =
+        Game->GrabUntil([this](const Image& S) { return IsPlayfield(S); }, Ms(5000), &Field);
+    EXPECT_TRUE(Field) << "no playfield after the click";
+    return Shot;
+  }
+
+  void ParkCursor() { Aim(Where->R - 24, Where->B - 24); }
+  void Aim(int X, int Y) {
+    CursorX = X;
+    CursorY = Y;
+    Game->MoveTo(X, Y);
+  }
+
+  std::vector<Blob> Ducks(const Image& Shot, const Image& Sky, const Box& Flash) const {
+    const Box S = Where->Sign();
+    const std::vector<Box> Ignore = {Box{S.X - 4, S.Y - 4, S.W + 8, S.H + 8},
+                                     Box{CursorX - 12, CursorY - 12, 40, 40}, Flash};
+    std::vector<Blob> Found = FindBlobs(Shot, Sky, Where->Sky(), Ignore);
+    std::erase_if(Found, [](const Blob& B) { return B.Pixels < 250; });
+    return Found;
+  }
+
+  // Shoots at the wave's duck, leading it by its speed, until it falls or the shells run
+  // out; true when the kill marker shows.
+  bool ShootAtTheDuck(const Image& Sky) {
+    const Box Marker = Where->KillMarker(1);
+    auto Killed = [&](const Image& S) {
+      return MatchSprite(S, KillPicture, Marker.X, Marker.Y) > 0.7;
+    };
+    Box Flash{-100, -100, 0, 0};
+    for (;;) {
+      const auto T1 = Clock::now();
+      const Image Now = Game->Grab();
+      if (Killed(Now)) {
+        Last = Now;
+        return true;
+      }
+      if (Shells(Now) == 0) break;
+      const std::vector<Blob> First = Ducks(Now, Sky, Flash);
+      std::this_thread::sleep_for(Ms(40));
+      const auto T2 = Clock::now();
+      const std::vector<Blob> Then = Ducks(Game->Grab(), Sky, Flash);
+      if (First.empty() || Then.empty()) continue;
+      const double Elapsed = std::chrono::duration<double, std::milli>(T2 - T1).count();
+      const double Vx = (Then.front().CenterX - First.front().CenterX) / Elapsed;
+      const double Vy = (Then.front().CenterY - First.front().CenterY) / Elapsed;
+      if (std::hypot(Vx, Vy) > 1.5) continue;  // two different things
+      const double Lead = std::chrono::duration<double, std::milli>(Clock::now() - T2).count() + 25;
+      const int X = std::clamp(int(Then.front().CenterX + Vx * Lead) - 8, 0, Where->R - 1);
+      const int Y = std::clamp(int(Then.front().CenterY + Vy * Lead) - 8, 0, Where->B - 1);
+      Aim(X, Y);
+      Game->Click(kLeftButton);
+      Flash = Box{X - 12, Y - 12, 72, 72};
+      std::this_thread::sleep_for(Ms(350));
+    }
+    ParkCursor();
+    bool Ended = false;
+    Last = Game->GrabUntil([&](const Image& S) { return Killed(S) || Shells(S) == 3; }, Ms(15000),
+                           &Ended);
+    return Killed(Last);
+  }
+
+  bool IsBox(const Session::Window& W) const {
+    return W.Title == "Wispvire" && W.Area.W < Where->R;
+  }
+
+  const Scratch Prefix;
+  std::unique_ptr<Session> Game;
+  std::unique_ptr<Layout> Where;
+  Image Last;
+  Image BarPicture = LoadBmp("Barre.bmp");
+  Image ShellPicture = LoadBmp("Balle.bmp");
+  Image KillPicture = LoadBmp("LittleDuck.bmp");
+  int CursorX = 0;
+  int CursorY = 0;
+};
+
+// The screens the menu is checked on: the tests' usual one, and one that holds the design
+// size twice, where each of the game's pixels is a 2 x 2 block.
+struct Screen {
+  int Width;
+  int Height;
+  int Scale;
+};
+
+void PrintTo(const Screen& S, std::ostream* Out) {
+  *Out << S.Width << "x" << S.Height;
+}
+
+class WineScreen : public Wine, public ::testing::WithParamInterface<Screen> {};
+
+TEST_P(WineScreen, TheMenuShowsAndItsTuneIsHeard) {
+  SessionOptions Options;
+  Options.Width = GetParam().Width;
+  Options.Height = GetParam().Height;
+  Options.Scale = GetParam().Scale;
+  Launch("", {}, Options);
+  bool Menu = false;
+  Last = WaitForMenu(kStartUp, &Menu);
+  EXPECT_TRUE(Menu) << "no menu on the screen";
+  EXPECT_GT(CountIf(Last, Box{0, 0, Last.Width, Last.Height}, [](uint32_t P) { return P != 0; }),
+            Last.Width * Last.Height / 2)
+      << "the screen is mostly black";
+  EXPECT_EQ(MixedBlocks(Game->GrabScreen(), GetParam().Scale), 0)
+      << "the game's pixels are not whole blocks of the screen";
+  const size_t Before = Game->AudioFrames();
+  std::this_thread::sleep_for(Ms(1000));
+  const std::vector<int16_t> Heard = Game->AudioSamples();
+  EXPECT_GT(Heard.size() / 2, Before) << "the sound card is not fed";
+  EXPECT_GT(Rms(Heard, Before, Heard.size() / 2 - Before), 100.0) << "the menu tune is silent";
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WineScreen,
+                         ::testing::Values(Screen{1024, 768, 1}, Screen{3840, 2160, 2}),
+                         [](const ::testing::TestParamInfo<Screen>& Info) {
+                           return std::to_string(Info.param.Width) + "x" +
+                                  std::to_string(Info.param.Height);
+                         });
+
+TEST_F(Wine, ALeftClickStartsAOneDuckGameAndADuckIsShotDown) {
+  Launch();
+  const Image RoundStart = StartGame();
+  const Image ScoreBefore = Crop(RoundStart, Where->ScoreDigits());
+  // A fixed budget: five waves of three shots. A game that plays hits within it.
+  bool Down = false;
+  Image Sky;
+  for (int Wave = 0; Wave < 5 && !Down; ++Wave) {
+    bool Started = false;
+    ParkCursor();
+    const Image WaveStart = WaitForShells(3, Ms(25000), &Started);
+    ASSERT_TRUE(Started) << "wave " << Wave + 1 << " never started";
+    if (Sky.Empty()) {
+      Sky = RoundStart;
+      const Box S = Where->Sign();
+      Patch(Sky, WaveStart, Box{S.X - 4, S.Y - 4, S.W + 8, S.H + 8});
+    }
+    Down = ShootAtTheDuck(Sky);
+  }
+  ASSERT_TRUE(Down) << "no duck shot down in five waves";
+  // The score counts the kill: a digit more, some five pixels of ink at the least.
+  auto ScoreChanged = [&](const Image& S) {
+    return CountDifferent(Crop(S, Where->ScoreDigits()), ScoreBefore,
+                          Box{0, 0, ScoreBefore.Width, ScoreBefore.Height}) > 5;
+  };
+  bool Scored = false;
+  Last = Game->GrabUntil(ScoreChanged, Ms(5000), &Scored);
+  EXPECT_TRUE(Scored) << "the score did not change";
+}
+
+TEST_F(Wine, EscapeLeavesTheGameThenTheProgramWithExitCodeZero) {
+  Launch();
+  StartGame();
+  Aim(Where->R / 2, Where->B / 3);
+  std::this_thread::sleep_for(Ms(300));
+  // Wine grabs the pointer for a window over the whole screen by itself: the grab says
+  // nothing about the game's ClipCursor here, the cursor's pixels do about its ShowCursor.
+  const std::optional<bool> CursorShown = Game->SystemCursorVisible();
+  if (CursorShown.has_value()) {
+    EXPECT_FALSE(*CursorShown) << "the system cursor shows in play";
+  }
+  Game->Key(XK_Escape);
+  bool Menu = false;
+  Last = WaitForMenu(Ms(3000), &Menu);
+  EXPECT_TRUE(Menu) << "Esc did not return to the menu";
+  Game->Key(XK_Escape);
+  const std::optional<int> Code = Game->WaitGameExit(Ms(5000));
+  ASSERT_TRUE(Code.has_value()) << "still running after Esc in the menu";
+  EXPECT_EQ(*Code, 0);
+}
+
+TEST_F(Wine, ABrokenPictureShowsOneBoxAndTheGameGoesOn) {
+  const Scratch Dir;
+  MediaWithBrokenPicture(Dir.Path(), "Explosion1.bmp");
+  Launch(Dir.Path());
+  StartGame();
+  bool Wave = false;
+  WaitForShells(3, Ms(25000), &Wave);
+  ASSERT_TRUE(Wave) << "no wave";
+  Aim(Where->R / 2, Where->B / 3);
+  Game->Click(kLeftButton);  // the shot's explosion cannot be read
+  const auto Box =
+      Game->WaitForWindow([this](const Session::Window& W) { return IsBox(W); }, Ms(10000));
+  Last = Game->Grab();
+  ASSERT_TRUE(Box.has_value()) << "no box for the broken picture";
+  // Keys go to the box, which has the focus; Return presses its one button.
+  Game->MoveTo(Box->Area.X + Box->Area.W / 2, Box->Area.Y + Box->Area.H / 2);
+  Game->Key(XK_Return);
+  const auto Closed = Clock::now() + Ms(5000);
+  while (Game->WaitForWindow([this](const Session::Window& W) { return IsBox(W); }, Ms(0)) &&
+         Clock::now() < Closed) {
+  }
+  ASSERT_FALSE(Game->WaitForWindow([this](const Session::Window& W) { return IsBox(W); }, Ms(0)))
+      << "Return did not close the box";
+  bool Goes = false;
+  Last = WaitForShells(2, Ms(5000), &Goes);
+  EXPECT_TRUE(Goes) << "the shot was not used up once the box closed";
+  // The same file is not shown again, and play goes on.
+  Aim(Where->R / 2, Where->B / 3);
+  Game->Click(kLeftButton);
+  Last = WaitForShells(1, Ms(5000), &Goes);
+  EXPECT_TRUE(Goes) << "the second shot was not used up";
+  EXPECT_FALSE(Game->WaitForWindow([this](const Session::Window& W) { return IsBox(W); }, Ms(1000)))
+      << "a second box for the same file";
+}
+
+// Starts that cannot give a game: a box titled Erreur, no game window, and Return on the
+// box ends the program with exit code 1.
+struct Failure {
+  const char* Name;
+  bool WithMedia;      // false: started in an empty folder
+  bool WithSoundCard;  // false: Wine finds no sound device
+};
+
+void PrintTo(const Failure& Case, std::ostream* Out) {
+  *Out << Case.Name;
+}
+
+class WineFailure : public Wine, public ::testing::WithParamInterface<Failure> {};
+
+TEST_P(WineFailure, ABoxSaysSoAndClosingItEndsWithExitCodeOne) {
+  const Scratch Empty;
+  const std::vector<std::string> Sound = {GetParam().WithSoundCard ? "" : "WV_WINE_SOUND_CARD=0"};
+  Launch(GetParam().WithMedia ? "" : Empty.Path(), Sound);
+  const auto Box =
+      Game->WaitForWindow([](const Session::Window& W) { return W.Title == "Erreur"; }, kStartUp);
+  Last = Game->Grab();
+  ASSERT_TRUE(Box.has_value()) << "no box titled Erreur";
+  EXPECT_FALSE(Game->WaitForWindow(
+      [this](const Session::Window& W) { return W.Title == "Wispvire" && !IsBox(W); }, Ms(0)))
+      << "the game window opened";
+  Game->MoveTo(Box->Area.X + Box->Area.W / 2, Box->Area.Y + Box->Area.H / 2);
+  Game->Key(XK_Return);
+  const std::optional<int> Code = Game->WaitGameExit(Ms(10000));
+  ASSERT_TRUE(Code.has_value()) << "still running after the box was closed";
+  EXPECT_EQ(*Code, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, WineFailure,
+                         ::testing::Values(Failure{"WithoutAMediaFolder", false, true},
+                                           Failure{"WithoutASoundCard", true, false}),
+                         [](const ::testing::TestParamInfo<Failure>& Info) {
+                           return std::string(Info.param.Name);
+                         });
+
+}  // namespace
+}  // namespace e2e
