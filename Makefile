@@ -56,7 +56,7 @@ check: build
 LINT_SOURCES = $(shell git ls-files '*.cpp' '*.h' | grep -v '^tests/layers/')
 # clang-tidy reads the native build's compile commands; the browser's and Windows' files are
 # compiled only by their cross-compilers and are checked by clang-format alone.
-LINT_TIDY_FILES = $(filter-out backends/web/% backends/windows/% tests/windows/%,$(filter %.cpp,$(LINT_SOURCES)))
+LINT_TIDY_FILES = $(filter-out backends/web/% backends/windows/%,$(filter %.cpp,$(LINT_SOURCES)))
 
 lint: configure
 	@clang-format --dry-run --Werror $(LINT_SOURCES)
@@ -82,13 +82,13 @@ serve-web: web
 # libraries of scripts/windows-deps.sh (built once into $(WIN_BUILD)/deps), with the MEDIA tree
 # and icon of the native build; then Wispvire-<version>-win64.zip and -setup.exe beside it.
 $(WIN_BUILD)/build.ninja: | deps
-	bash scripts/windows-deps.sh $(WIN_BUILD)/deps
+	JOBS=$(JOBS) bash scripts/windows-deps.sh $(WIN_BUILD)/deps
 	cmake -S backends/windows -B $(WIN_BUILD) -G Ninja \
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
 	  -DWV_DEPS_PREFIX=$(abspath $(WIN_BUILD))/deps -DWV_NATIVE_DIST=$(abspath $(BUILD))/dist
 
 windows: build $(WIN_BUILD)/build.ninja
-	bash scripts/windows-deps.sh $(WIN_BUILD)/deps
+	JOBS=$(JOBS) bash scripts/windows-deps.sh $(WIN_BUILD)/deps
 	cmake --build $(WIN_BUILD) -j $(JOBS) --target wispvire windows_dist windows_packages wv_frame_script
 
 $(ASAN_BUILD)/build.ninja: | deps
@@ -98,7 +98,7 @@ test-asan: deps $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	# The end-to-end and install tests drive the shipped binary; under the sanitizers it
 	# starts and exits too slowly for a player's timings, so they run in `make test` only.
-	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE 'e2e|install'
+	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) -LE 'e2e|install|windows'
 
 # The audio tests and a short soak with ThreadSanitizer; SDL's dummy driver gives the
 # mixer a real audio thread.

@@ -2,7 +2,7 @@
 # and std::mutex need it). Programs link the C, C++ and winpthread runtimes statically, so
 # an .exe needs no MinGW DLL beside it.
 #   cmake -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake [-DWV_DEPS_PREFIX=<dir>] ...
-# WV_DEPS_PREFIX is where scripts/windows-deps.sh put the static SDL2, mpg123 and libjpeg;
+# WV_DEPS_PREFIX is where scripts/windows-deps.sh put the static mpg123 and libjpeg;
 # it defaults to build-win/deps in the source tree.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
@@ -36,7 +36,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # pkg-config sees the deps prefix alone, and --static adds each library's private
-# dependencies (SDL2's winmm, setupapi, imm32, ...), which a static link needs.
+# dependencies (libmpg123's shlwapi), which a static link needs.
 set(ENV{PKG_CONFIG_LIBDIR} "${WV_DEPS_PREFIX}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 set(PKG_CONFIG_ARGN --static CACHE STRING "Arguments for every pkg-config call")

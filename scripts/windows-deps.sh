@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Cross-builds the static libraries the Windows build links (SDL2 with SDL2main, libmpg123,
-# libjpeg) from Debian's source packages, with Debian's MinGW-w64, into PREFIX_DIR:
+# Cross-builds the static libraries the Windows build links (libmpg123 and libjpeg; the
+# window, sound and boxes are the Win32 API's) from Debian's source packages, with Debian's MinGW-w64, into PREFIX_DIR:
 # include/, lib/, lib/pkgconfig/. cmake/mingw-w64-x86_64.cmake finds them there.
 #   scripts/windows-deps.sh PREFIX_DIR          (JOBS=N for a parallel build; default 1)
 # Installs the Debian packages it needs and a deb-src entry as root, or through sudo.
@@ -10,9 +10,6 @@ set -euo pipefail
 
 # The source packages, pinned, with the sha256 of their .dsc: a .dsc that changed under
 # the same version is refused. Bumping a version means updating its .dsc's sum here.
-SDL2_SRC=libsdl2
-SDL2_VERSION=2.26.5+dfsg-1
-SDL2_DSC_SHA256=95b9a18130d98164e7856eca8ac1a2eb65d822ac4872ef8862ceed2cb1662136
 MPG123_SRC=mpg123
 MPG123_VERSION=1.31.2-1+deb12u1
 MPG123_DSC_SHA256=a67b2daf33ecf2d2a720e0cd721ac44828f1edee644abac34d8022819abbbb1a
@@ -21,7 +18,7 @@ JPEG_VERSION=1:2.1.5-2
 JPEG_DSC_SHA256=d718ead0dfbcbc8523665c02a7f7152e31039ded641d022868722623bb3b486d
 
 # The cross toolchain, the installer and archive tools, what fetching and building the
-# sources takes, and what scripts/windows-probe.sh needs to check the result under Wine.
+# sources takes, and what the Wine tests need.
 packages=(
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-tools
   binutils-mingw-w64-x86-64 nsis wine64 zip
@@ -176,24 +173,6 @@ cmake_build() {
   logged "$name-install" cmake --install "$build"
 }
 
-# What a game leaves out: joystick, haptic, sensors and HIDAPI. Video, audio (WASAPI,
-# DirectSound, winmm), events, the renderers and SDL2main stay.
-SDL2_OPTIONS=(
-  -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=OFF
-  -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_SENSOR=OFF -DSDL_HIDAPI=OFF
-  -DSDL_DIRECTX=ON -DSDL_WASAPI=ON -DSDL_RENDER_D3D=ON
-  -DSDL_SYSTEM_ICONV=OFF -DSDL_CCACHE=OFF
-)
-build_sdl2() {
-  cmake_build sdl2 "$SRC_DIR" "${SDL2_OPTIONS[@]}"
-  # SDL turns a driver off silently when a header check fails: the game needs these.
-  local config=$PREFIX/include/SDL2/SDL_config.h d
-  for d in SDL_VIDEO_DRIVER_WINDOWS SDL_AUDIO_DRIVER_WASAPI SDL_AUDIO_DRIVER_DSOUND \
-           SDL_AUDIO_DRIVER_WINMM; do
-    grep -qE "^#define $d 1" "$config" || die "SDL2 was built without $d ($config)"
-  done
-}
-
 # Only libmpg123: the player, libout123 and libsyn123 are not built.
 MPG123_OPTIONS=(
   "--host=$HOST" --disable-shared --enable-static --with-cpu=x86-64
@@ -256,8 +235,6 @@ build_one() {
   built=$((built + 1))
 }
 
-build_one sdl2 "$SDL2_SRC" "$SDL2_VERSION" "$SDL2_DSC_SHA256" lib/libSDL2.a build_sdl2 \
-  "${SDL2_OPTIONS[@]}"
 build_one mpg123 "$MPG123_SRC" "$MPG123_VERSION" "$MPG123_DSC_SHA256" lib/libmpg123.a \
   build_mpg123 "${MPG123_OPTIONS[@]}"
 build_one libjpeg-turbo "$JPEG_SRC" "$JPEG_VERSION" "$JPEG_DSC_SHA256" lib/libjpeg.a \
@@ -266,5 +243,5 @@ build_one libjpeg-turbo "$JPEG_SRC" "$JPEG_VERSION" "$JPEG_DSC_SHA256" lib/libjp
 if [ "$built" -eq 0 ]; then
   echo "Nothing to do: every library in $PREFIX is current."
 else
-  echo "Built $built of 3 libraries into $PREFIX."
+  echo "Built $built of 2 libraries into $PREFIX."
 fi

@@ -63,37 +63,21 @@ void ApplyCursor() {
   SDL_ShowCursor(Shown ? SDL_ENABLE : SDL_DISABLE);
 }
 
-// Whether the player is at the game: its window has the keyboard focus and is on the
-// screen. A window starts as present: without a window manager X11 may never say that it
-// has the focus.
+// Whether the player is at the game: its window has the keyboard focus and is not
+// minimised, as SDL keeps them in the window's flags, whatever order the events that set
+// them came in (a message box moves the focus away and back). Until the window has had the
+// focus once it counts as present: without a window manager X11 may never give it.
 class TPresence {
  public:
-  void Follow(uint8_t WindowEvent) {
-    switch (WindowEvent) {
-      case SDL_WINDOWEVENT_FOCUS_LOST:
-        Focused_ = false;
-        break;
-      case SDL_WINDOWEVENT_FOCUS_GAINED:
-        Focused_ = true;
-        break;
-      case SDL_WINDOWEVENT_MINIMIZED:
-      case SDL_WINDOWEVENT_HIDDEN:
-        Shown_ = false;
-        break;
-      case SDL_WINDOWEVENT_RESTORED:
-      case SDL_WINDOWEVENT_MAXIMIZED:
-      case SDL_WINDOWEVENT_SHOWN:
-        Shown_ = true;
-        break;
-      default:
-        break;
-    }
+  bool Away(SDL_Window* Window) {
+    const uint32_t Flags = SDL_GetWindowFlags(Window);
+    const bool Focused = (Flags & SDL_WINDOW_INPUT_FOCUS) != 0;
+    HadFocus_ |= Focused;
+    return (HadFocus_ && !Focused) || (Flags & SDL_WINDOW_MINIMIZED) != 0;
   }
-  bool Away() const { return !Focused_ || !Shown_; }
 
  private:
-  bool Focused_ = true;
-  bool Shown_ = true;
+  bool HadFocus_ = false;
 };
 
 // What the player chose around the game and finds again at the next run: M mutes.
@@ -158,7 +142,6 @@ void Deliver(TLoop& Loop, const SDL_Event& E) {
                      Screen.ToLogical(E.motion.y));
       break;
     case SDL_WINDOWEVENT:
-      Loop.Presence.Follow(E.window.event);
       if (E.window.event == SDL_WINDOWEVENT_EXPOSED ||
           E.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         Screen.ShowWholeNext();
@@ -209,7 +192,7 @@ void RunLoop(THost& Host, TSdlScreen& Screen) {
     const uint64_t After = SDL_GetTicks64();
     // Away from the game, its ticks and sound stop; back, they go on from where they were,
     // the next tick a period later, with none to catch up.
-    const bool Away = Loop.Presence.Away();
+    const bool Away = Loop.Presence.Away(Screen.Window());
     if (Away != WasAway) {
       desktop::HoldSound(Away);
       WasAway = Away;
