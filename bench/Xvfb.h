@@ -11,7 +11,10 @@ using TFigures = std::vector<std::pair<std::string, double>>;
 
 // Share of one core the game process uses (all its threads), paints and ticks a second,
 // in the menu and in play, at 1920 x 1080 and 3840 x 2160; start-up from exec to the
-// first frame shown against the bare SDL program. Prints what it measures.
+// first frame shown against the bare SDL program. Then the Windows build under Wine at
+// 1920 x 1080, when there is one (WV_BENCH_WIN_EXE, or build-win's): its start-up to the
+// menu and the share of a core of its process and of Wine's wineserver in the menu and in
+// play. Prints what it measures.
 TFigures MeasureUnderXvfb(const std::string& BareSdlProgram);
 
 }  // namespace bench

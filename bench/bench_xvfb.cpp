@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -74,24 +77,29 @@ double CpuSeconds(pid_t Pid) {
 
 struct TReading {
   double GameCpu = 0;    // share of one core
-  double ServerCpu = 0;  // the X server's
+  double ServerCpu = 0;  // the other process's: the X server, or Wine's wineserver
   double PaintsPerS = 0;
   double TicksPerS = 0;
 };
 
-// Over kWindow, while Act runs about every second.
-TReading Measure(const e2e::Session& Game, const std::function<void(int)>& Act) {
-  const TPace P0 = NextPace(Game);
-  const double G0 = CpuSeconds(Game.GamePid()), S0 = CpuSeconds(Game.ServerPid());
-  const auto End = Clock::now() + kWindow;
+// Over kWindow, while Act runs about every second; Server is the other process measured.
+// Timed by the game's pace lines, or by the clock when it prints none.
+TReading Measure(const e2e::Session& Game, pid_t Server, const std::function<void(int)>& Act) {
+  const bool Paced = LastPace(Game).Ns != 0;
+  const TPace P0 = Paced ? NextPace(Game) : TPace{};
+  const auto T0 = Clock::now();
+  const double G0 = CpuSeconds(Game.GamePid()), S0 = CpuSeconds(Server);
+  const auto End = T0 + kWindow;
   for (int Step = 0; Clock::now() + Ms(1000) < End; ++Step) {
     std::this_thread::sleep_for(Ms(1000));
     Act(Step);
   }
   std::this_thread::sleep_until(End - Ms(500));
-  const TPace P1 = NextPace(Game);
-  const double G1 = CpuSeconds(Game.GamePid()), S1 = CpuSeconds(Game.ServerPid());
-  const double Seconds = double(P1.Ns - P0.Ns) / 1e9;
+  const TPace P1 = Paced ? NextPace(Game) : TPace{};
+  const auto T1 = Clock::now();
+  const double G1 = CpuSeconds(Game.GamePid()), S1 = CpuSeconds(Server);
+  const double Seconds =
+      Paced ? double(P1.Ns - P0.Ns) / 1e9 : std::chrono::duration<double>(T1 - T0).count();
   if (Seconds <= 0) return {};
   return TReading{(G1 - G0) / Seconds, (S1 - S0) / Seconds, (P1.Paints - P0.Paints) / Seconds,
                   (P1.Ticks - P0.Ticks) / Seconds};
@@ -108,8 +116,33 @@ void Report(TFigures& Out, const std::string& Scene, const std::string& Size, co
   Out.push_back({"ticks_per_s_" + Scene + "_" + Size, R.TicksPerS});
 }
 
-// The menu, then a game started with the left button and measured from its first wave
-// on, one shot a second into the sky while shells are left.
+struct TScenes {
+  TReading Menu;
+  TReading Play;
+};
+
+// The menu the game shows, then a game started with the left button and measured from its
+// first wave on, one shot a second into the sky while shells are left. Server is the other
+// process measured; nothing when no wave began.
+std::optional<TScenes> MeasureMenuAndPlay(e2e::Session& Game, pid_t Server) {
+  const e2e::Layout Where(Game.Width(), Game.Height());
+  Game.MoveTo(Where.R - 24, Where.B - 24);
+  TScenes Out;
+  Out.Menu = Measure(Game, Server, [](int) {});
+
+  Game.Click(kLeftButton);
+  const e2e::Image Shell = e2e::LoadBmp("Balle.bmp");
+  bool Wave = false;
+  Game.GrabUntil([&](const e2e::Image& S) { return e2e::ShellsShown(S, Where, Shell) == 3; },
+                 Ms(30000), &Wave);
+  if (!Wave) return std::nullopt;
+  Out.Play = Measure(Game, Server, [&](int Step) {
+    Game.MoveTo(Where.R / 5 + Step * 97 % (Where.R / 2), 60 + Step * 53 % (Where.B / 3));
+    Game.Click(kLeftButton);
+  });
+  return Out;
+}
+
 bool MeasureSize(TFigures& Out, int Width, int Height, int Scale) {
   const std::string Size = std::to_string(Width) + "x" + std::to_string(Height);
   e2e::Session Game(e2e::SessionOptions{.Width = Width,
@@ -117,7 +150,6 @@ bool MeasureSize(TFigures& Out, int Width, int Height, int Scale) {
                                         .AudioDriver = "dummy",
                                         .Scale = Scale,
                                         .Env = {"WISPVIRE_PACE=1"}});
-  const e2e::Layout Where(Game.Width(), Game.Height());
   Game.LaunchGame();
   const auto Deadline = Clock::now() + Ms(15000);
   while (LastPace(Game).Paints < 100 && Clock::now() < Deadline) {
@@ -128,22 +160,12 @@ bool MeasureSize(TFigures& Out, int Width, int Height, int Scale) {
                 Game.GameStderr().c_str());
     return false;
   }
-  Game.MoveTo(Where.R - 24, Where.B - 24);
-  const TReading Menu = Measure(Game, [](int) {});
-
-  Game.Click(kLeftButton);
-  const e2e::Image Shell = e2e::LoadBmp("Balle.bmp");
-  bool Wave = false;
-  Game.GrabUntil([&](const e2e::Image& S) { return e2e::ShellsShown(S, Where, Shell) == 3; },
-                 Ms(30000), &Wave);
-  if (!Wave) {
+  const std::optional<TScenes> Scenes = MeasureMenuAndPlay(Game, Game.ServerPid());
+  if (!Scenes) {
     std::printf("under Xvfb at %s: no wave began\n", Size.c_str());
     return false;
   }
-  const TReading Play = Measure(Game, [&](int Step) {
-    Game.MoveTo(Where.R / 5 + Step * 97 % (Where.R / 2), 60 + Step * 53 % (Where.B / 3));
-    Game.Click(kLeftButton);
-  });
+  const TReading &Menu = Scenes->Menu, &Play = Scenes->Play;
   Report(Out, "menu", Size, Menu);
   Report(Out, "play", Size, Play);
   // The worse of the two scenes, against the 66.7 a second of the 15 ms tick.
@@ -193,6 +215,84 @@ void MeasureStartUp(TFigures& Out, const std::string& BareSdlProgram) {
   Out.push_back({"startup_xvfb_vs_bare_sdl", G / B});
 }
 
+// A fresh Wine prefix, whose wineserver is ended before the folder goes.
+class TWinePrefix {
+ public:
+  TWinePrefix() = default;
+  ~TWinePrefix() {
+    const std::string Kill =
+        "WINEPREFIX='" + Folder_.Path() + "' " WV_BENCH_WINESERVER " -k 2>/dev/null";
+    if (std::system(Kill.c_str()) != 0) {
+      // No server left to end.
+    }
+  }
+  TWinePrefix(const TWinePrefix&) = delete;
+  TWinePrefix& operator=(const TWinePrefix&) = delete;
+  const std::string& Path() const { return Folder_.Path(); }
+
+ private:
+  e2e::Scratch Folder_;
+};
+
+// The wineserver of the prefix at Prefix, found by its name and its environment; -1 when
+// there is none.
+pid_t WineServerPid(const std::string& Prefix) {
+  const std::string Wanted = "WINEPREFIX=" + Prefix;
+  for (const auto& Entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream Comm(Entry.path() / "comm");
+    std::string Name;
+    // wineserver64 here, started by the wineserver script.
+    if (!std::getline(Comm, Name) || !Name.starts_with("wineserver")) continue;
+    std::ifstream Environ(Entry.path() / "environ", std::ios::binary);
+    for (std::string Var; std::getline(Environ, Var, '\0');) {
+      if (Var == Wanted) return pid_t(std::stoi(Entry.path().filename().string()));
+    }
+  }
+  return -1;
+}
+
+// The Windows build in a fresh Wine prefix on an Xvfb at 1920 x 1080, started as the Wine
+// tests start it: from the launch to the first screen more than half not black, then the
+// menu and play as the Linux binary's, with Wine's wineserver beside the game's process.
+void MeasureUnderWine(TFigures& Out, const std::string& Exe) {
+  const TWinePrefix Prefix;
+  e2e::Session Game(e2e::SessionOptions{
+      .Width = 1920,
+      .Height = 1080,
+      .AudioDriver = "dummy",
+      .WorkDir = std::filesystem::path(Exe).parent_path().string(),
+      .Env = {"WINEPREFIX=" + Prefix.Path(), "WV_WINE_GAME=" + Exe, "WISPVIRE_PACE=1"}});
+  Game.LaunchProgram(WV_BENCH_WINE_LAUNCHER);
+  const auto Lit = [](const e2e::Image& S) {
+    return e2e::CountIf(S, e2e::Box{0, 0, S.Width, S.Height}, [](uint32_t P) { return P != 0; }) >
+           S.Width * S.Height / 2;
+  };
+  bool Shown = false;
+  Game.GrabUntil(Lit, Ms(120000), &Shown);
+  const double StartUpMs =
+      std::chrono::duration<double, std::milli>(Clock::now() - Game.LaunchedAt()).count();
+  const pid_t Server = WineServerPid(Prefix.Path());
+  if (!Shown || Server < 0) {
+    std::printf("under Wine: %s\n", Shown ? "no wineserver found" : "the game showed nothing");
+    return;
+  }
+  std::printf("start-up to the menu under Wine (fresh prefix): %.0f ms\n", StartUpMs);
+  Out.push_back({"win_startup_ms", StartUpMs});
+  // The game's window settles before the menu is measured, as the Linux binary's.
+  std::this_thread::sleep_for(Ms(1000));
+  const std::optional<TScenes> Scenes = MeasureMenuAndPlay(Game, Server);
+  if (!Scenes) {
+    std::printf("under Wine at 1920x1080: no wave began\n");
+    return;
+  }
+  for (const auto& [Scene, R] : {std::pair{"menu", Scenes->Menu}, {"play", Scenes->Play}}) {
+    std::printf("under Wine, %s at 1920x1080: game %.1f %% of a core, wineserver %.1f %%\n", Scene,
+                100 * R.GameCpu, 100 * R.ServerCpu);
+    Out.push_back({std::string("win_cpu_") + Scene + "_1920x1080", 100 * R.GameCpu});
+    Out.push_back({std::string("win_wineserver_cpu_") + Scene + "_1920x1080", 100 * R.ServerCpu});
+  }
+}
+
 }  // namespace
 
 TFigures MeasureUnderXvfb(const std::string& BareSdlProgram) {
@@ -203,6 +303,17 @@ TFigures MeasureUnderXvfb(const std::string& BareSdlProgram) {
     MeasureSize(Out, 3840, 2160, 2);
   } catch (const std::exception& Error) {
     std::printf("under Xvfb: %s\n", Error.what());
+  }
+  const char* Own = std::getenv("WV_BENCH_WIN_EXE");
+  const std::string Exe = Own != nullptr && *Own != 0 ? Own : WV_BENCH_WIN_EXE;
+  if (!std::filesystem::exists(Exe)) {
+    std::printf("Windows figures skipped: no build-win\n");
+    return Out;
+  }
+  try {
+    MeasureUnderWine(Out, Exe);
+  } catch (const std::exception& Error) {
+    std::printf("under Wine: %s\n", Error.what());
   }
   return Out;
 }
