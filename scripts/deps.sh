@@ -12,6 +12,7 @@ packages=(
   desktop-file-utils appstream
   libx11-dev libxext-dev libxrender-dev libxtst-dev libxfixes-dev zlib1g-dev libpixman-1-dev clang
   emscripten libstb-dev chromium chromium-driver python3-selenium
+  clang-format clang-tidy
 )
 missing=()
 for p in "${packages[@]}"; do
