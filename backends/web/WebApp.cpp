@@ -26,20 +26,24 @@ double NextTick = 0;
 bool ShowWhole = true;
 int ShownCursor = 2;  // neither hidden (0) nor shown (1) yet
 
+// clang-format off
 // NOLINTBEGIN: the bodies are JavaScript
 EM_JS(void, wv_screen_size, (int* Width, int* Height), {
   const size = Module.wvApp.screenSize();
   HEAP32[Width >> 2] = size[0];
   HEAP32[Height >> 2] = size[1];
 });
-EM_JS(void, wv_open_screen, (int Width, int Height, const char* Caption),
-      { Module.wvApp.openScreen(Width, Height, UTF8ToString(Caption)); });
-EM_JS(void, wv_present, (uint8_t * Pixels, int Width, int Height, const int32_t* Rects, int Count),
-      { Module.wvApp.present(Pixels, Width, Height, Rects, Count); });
+EM_JS(void, wv_open_screen, (int Width, int Height, const char* Caption), {
+  Module.wvApp.openScreen(Width, Height, UTF8ToString(Caption));
+});
+EM_JS(void, wv_present, (uint8_t* Pixels, int Width, int Height, const int32_t* Rects, int Count), {
+  Module.wvApp.present(Pixels, Width, Height, Rects, Count);
+});
 EM_JS(void, wv_show_cursor, (int Shown), { Module.wvApp.showCursor(Shown != 0); });
 EM_JS(void, wv_start_timer, (double DelayMs), { Module.wvApp.startTimer(DelayMs); });
 EM_JS(void, wv_program_ended, (int ExitCode), { Module.wvApp.programEnded(ExitCode); });
 // NOLINTEND
+// clang-format on
 
 TShiftState ShiftState(int Buttons, int Mods) {
   TShiftState S;

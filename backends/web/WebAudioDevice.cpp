@@ -20,11 +20,12 @@ double FrameDebt = 0;
 // The page pulls every 2048 frames (46 ms): a longer silence means nobody pulls.
 constexpr double kPullGapMs = 200;
 
+// clang-format off
 // NOLINTNEXTLINE: the body is JavaScript
 EM_JS(int, wv_has_web_audio, (), {
-  return (typeof AudioContext != = 'undefined' || typeof webkitAudioContext != = 'undefined') ? 1
-                                                                                              : 0;
+  return (typeof AudioContext !== 'undefined' || typeof webkitAudioContext !== 'undefined') ? 1 : 0;
 });
+// clang-format on
 
 bool DeviceOpen() {
   return audio::OpenedOutput() == audio::TOutputKind::Device;

@@ -8,6 +8,7 @@
 
 namespace platform {
 namespace {
+// clang-format off
 // NOLINTNEXTLINE: the body is JavaScript
 EM_JS(int, wv_show_message_box, (const char* Text, const char* Caption), {
   if (!Module.wvApp) return 0;
@@ -16,8 +17,8 @@ EM_JS(int, wv_show_message_box, (const char* Text, const char* Caption), {
 });
 
 // NOLINTNEXTLINE: the body is JavaScript
-EM_JS(int, wv_message_box_open, (),
-      { return (Module.wvApp && Module.wvApp.messageBoxOpen()) ? 1 : 0; });
+EM_JS(int, wv_message_box_open, (), { return (Module.wvApp && Module.wvApp.messageBoxOpen()) ? 1 : 0; });
+// clang-format on
 
 }  // namespace
 
