@@ -85,8 +85,9 @@ class TPreferences {
  public:
   TPreferences() : Path_(SettingsPath()) {
     if (Path_) Settings_ = LoadSettings(*Path_);
-    audio::SetMuted(Settings_.Muted);
   }
+  // Before the form starts its first sound.
+  void Apply() const { audio::SetMuted(Settings_.Muted); }
   void ToggleMute() {
     Settings_.Muted = !Settings_.Muted;
     audio::SetMuted(Settings_.Muted);
@@ -254,7 +255,8 @@ void TApplication::Adopt(std::unique_ptr<TForm> Form) {
     std::fprintf(stderr, "Wispvire: %s\n", Problem.c_str());
     return;
   }
-  // The system's devices, on the screen size the display reported.
+  // The system's devices, on the screen size the display reported, and the player's mute.
+  TPreferences().Apply();
   Host_ = std::make_unique<THost>();
   Host_->Adopt(std::move(Form));
 }

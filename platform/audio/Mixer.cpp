@@ -71,6 +71,10 @@ void TMixer::SetVolume(float Volume) {
 void TMixer::SetMuted(bool Muted) {
   std::lock_guard Lock(Mutex_);
   Muted_ = Muted;
+  // With nothing playing there is nothing to fade: the next sound starts at the new gain.
+  const bool Playing = std::any_of(Streams_.begin(), Streams_.end(),
+                                   [](const auto& Entry) { return Entry.second.Playing; });
+  if (!Playing) MuteGain_ = Muted ? 0.0f : 1.0f;
 }
 
 bool TMixer::Muted() {
