@@ -16,6 +16,7 @@
 #include "platform/host/App.h"
 #include "platform/host/Form.h"
 #include "platform/host/Host.h"
+#include "platform/host/TickSchedule.h"
 #include "platform/system/Dialogs.h"
 #include "platform/system/Pace.h"
 #include "platform/system/Settings.h"
@@ -168,14 +169,12 @@ void ReportFirstFrame() {
   std::fflush(stdout);
 }
 
-constexpr uint64_t kMostPeriodsCaughtUp = 3;
-
 // How long the loop waits for an event while the player is away: only to notice a quit.
 constexpr int kAwayWaitMs = 250;
 
 void RunLoop(THost& Host, TSdlScreen& Screen) {
   TLoop Loop{Host, Screen, {}, {}};
-  uint64_t NextTick = SDL_GetTicks64() + kTimerIntervalMs;
+  TTickSchedule Ticks(SDL_GetTicks64());
   bool CursorApplied = false;
   bool WasAway = false;
   const bool TimeStartUp = FirstFrameOnly();
@@ -184,7 +183,7 @@ void RunLoop(THost& Host, TSdlScreen& Screen) {
   while (Host.Running()) {
     const uint64_t Now = SDL_GetTicks64();
     SDL_Event E;
-    const int Wait = WasAway ? kAwayWaitMs : NextTick > Now ? int(NextTick - Now) : 0;
+    const int Wait = WasAway ? kAwayWaitMs : int(Ticks.WaitMs(Now));
     if (SDL_WaitEventTimeout(&E, Wait) != 0) {
       Deliver(Loop, E);
       while (Host.Running() && SDL_PollEvent(&E) != 0) Deliver(Loop, E);
@@ -197,19 +196,10 @@ void RunLoop(THost& Host, TSdlScreen& Screen) {
     if (Away != WasAway) {
       desktop::HoldSound(Away);
       WasAway = Away;
-      NextTick = After + kTimerIntervalMs;
+      Ticks.Restart(After);
     }
-    const bool TimerDue = !Away && After >= NextTick;
-    if (TimerDue) {
-      Pace.Tick();
-      // A tick run late keeps the schedule: the next comes at once, so a busy machine's
-      // scheduling delays do not slow the game. Only a stall of several periods (a
-      // suspended process, a dragged window) is dropped rather than replayed in a burst.
-      NextTick += kTimerIntervalMs;
-      if (NextTick + kMostPeriodsCaughtUp * kTimerIntervalMs <= After) {
-        NextTick = After + kTimerIntervalMs;
-      }
-    }
+    const bool TimerDue = !Away && Ticks.TakeDue(After);
+    if (TimerDue) Pace.Tick();
     if (!Host.Step(TimerDue)) continue;
     Pace.Paint();
     // The window's cursor is set once it shows: X11 gives a window that gets its surface

@@ -10,6 +10,7 @@
 #include "platform/host/App.h"
 #include "platform/host/Form.h"
 #include "platform/host/Host.h"
+#include "platform/host/TickSchedule.h"
 #include "platform/system/Pace.h"
 
 #include "backends/windows/WinScreen.h"
@@ -178,31 +179,21 @@ bool PumpMessages(THost& Host) {
   return true;
 }
 
-constexpr uint64_t kMostPeriodsCaughtUp = 3;
-
 void RunLoop(THost& Host) {
-  uint64_t NextTick = NowMs() + kTimerIntervalMs;
+  TTickSchedule Ticks(NowMs());
   bool FirstShown = false;
   const bool TimeStartUp = FirstFrameOnly();
   TPaceReport Pace;
   Host.Invalidate();
   while (Host.Running()) {
     const uint64_t Now = NowMs();
-    const DWORD Wait = NextTick > Now ? DWORD(NextTick - Now) : 0;
+    const DWORD Wait = DWORD(Ticks.WaitMs(Now));
     MsgWaitForMultipleObjectsEx(0, nullptr, Wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     if (!PumpMessages(Host)) Host.Close();
     if (!Host.Running()) break;
     const uint64_t After = NowMs();
-    const bool TimerDue = After >= NextTick;
-    if (TimerDue) {
-      Pace.Tick();
-      // A tick run late keeps the schedule; only a stall of several periods (a suspended
-      // process, a dragged window) is dropped rather than replayed in a burst.
-      NextTick += kTimerIntervalMs;
-      if (NextTick + kMostPeriodsCaughtUp * kTimerIntervalMs <= After) {
-        NextTick = After + kTimerIntervalMs;
-      }
-    }
+    const bool TimerDue = Ticks.TakeDue(After);
+    if (TimerDue) Pace.Tick();
     if (!Host.Step(TimerDue)) continue;
     Pace.Paint();
     ApplyCursor();  // the game may have shown or hidden it
