@@ -111,6 +111,34 @@ int Luma(uint32_t P) {
   return (299 * Red(P) + 587 * Green(P) + 114 * Blue(P)) / 1000;
 }
 
+bool Bright(uint32_t P) {
+  return Luma(P) > 150;
+}
+bool Dark(uint32_t P) {
+  return Luma(P) < 70;
+}
+bool SkyBlue(uint32_t P) {
+  return Blue(P) > Red(P) + 40 && Blue(P) > Green(P);
+}
+bool GrassGreen(uint32_t P) {
+  return Green(P) > Red(P) && Green(P) > Blue(P);
+}
+
+double Share(int Count, const Box& Area) {
+  return double(Count) / double(Area.W * Area.H);
+}
+
+bool IsMenu(const Image& Shot, const Layout& Where) {
+  for (int I = 0; I < 8; ++I) {
+    const Box L = Where.Letter(I);
+    if (Share(CountIf(Shot, L, Bright), L) < 0.08) return false;
+  }
+  const Box Banner = Where.Banner();
+  const Box Backdrop = Where.MenuBackdrop();
+  return Share(CountIf(Shot, Banner, Bright), Banner) > 0.03 &&
+         Share(CountIf(Shot, Backdrop, Dark), Backdrop) > 0.9;
+}
+
 int CountIf(const Image& Picture, const Box& Area, const std::function<bool(uint32_t)>& Test) {
   const Box C = Clip(Area, Picture.Width, Picture.Height);
   int Count = 0;

@@ -56,6 +56,16 @@ int Green(uint32_t P);
 int Blue(uint32_t P);
 int Luma(uint32_t P);
 
+// The colours the scenes are told apart by.
+bool Bright(uint32_t P);
+bool Dark(uint32_t P);
+bool SkyBlue(uint32_t P);
+bool GrassGreen(uint32_t P);
+// The share of Area that Count pixels cover.
+double Share(int Count, const Box& Area);
+// The menu: the title's eight letters and the banner bright over a dark backdrop.
+bool IsMenu(const Image& Shot, const Layout& Where);
+
 int CountIf(const Image& Picture, const Box& Area, const std::function<bool(uint32_t)>& Test);
 int CountDifferent(const Image& A, const Image& B, const Box& Area, int Threshold = 24);
 bool Same(const Image& A, const Image& B, const Box& Area);

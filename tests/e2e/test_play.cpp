@@ -29,22 +29,6 @@ Image Frame(const Image& Sheet, int W, int H, int F) {
   return Crop(Sheet, Box{(F % Columns) * W, (F / Columns) * H, W, H});
 }
 
-double Share(int Count, const Box& Area) {
-  return double(Count) / double(Area.W * Area.H);
-}
-
-bool Bright(uint32_t P) {
-  return Luma(P) > 150;
-}
-bool Dark(uint32_t P) {
-  return Luma(P) < 70;
-}
-bool SkyBlue(uint32_t P) {
-  return Blue(P) > Red(P) + 40 && Blue(P) > Green(P);
-}
-bool GrassGreen(uint32_t P) {
-  return Green(P) > Red(P) && Green(P) > Blue(P);
-}
 bool EarthBrown(uint32_t P) {
   return Red(P) > Blue(P) + 20 && Red(P) >= Green(P);
 }
@@ -95,16 +79,7 @@ class Play : public ::testing::TestWithParam<Screen> {
     return Name.substr(0, Name.find('/'));
   }
 
-  bool IsMenu(const Image& Shot) const {
-    for (int I = 0; I < 8; ++I) {
-      const Box L = Where->Letter(I);
-      if (Share(CountIf(Shot, L, Bright), L) < 0.08) return false;
-    }
-    const Box Banner = Where->Banner();
-    const Box Backdrop = Where->MenuBackdrop();
-    return Share(CountIf(Shot, Banner, Bright), Banner) > 0.03 &&
-           Share(CountIf(Shot, Backdrop, Dark), Backdrop) > 0.9;
-  }
+  bool IsMenu(const Image& Shot) const { return e2e::IsMenu(Shot, *Where); }
 
   bool IsPlayfield(const Image& Shot) const {
     const Box SkyTop{0, 0, Where->R, 20};

@@ -23,22 +23,6 @@ constexpr unsigned kLeftButton = 1;
 // Wine starts its prefix and services before the game: the first frame takes seconds.
 constexpr Ms kStartUp{60000};
 
-double Share(int Count, const Box& Area) {
-  return double(Count) / double(Area.W * Area.H);
-}
-bool Bright(uint32_t P) {
-  return Luma(P) > 150;
-}
-bool Dark(uint32_t P) {
-  return Luma(P) < 70;
-}
-bool SkyBlue(uint32_t P) {
-  return Blue(P) > Red(P) + 40 && Blue(P) > Green(P);
-}
-bool GrassGreen(uint32_t P) {
-  return Green(P) > Red(P) && Green(P) > Blue(P);
-}
-
 // Dir/MEDIA: the game's media, linked, with the picture Broken replaced by bytes no reader
 // accepts.
 void MediaWithBrokenPicture(const std::string& Dir, const std::string& Broken) {
@@ -84,16 +68,7 @@ class Wine : public ::testing::Test {
     }
   }
 
-  bool IsMenu(const Image& Shot) const {
-    for (int I = 0; I < 8; ++I) {
-      const Box L = Where->Letter(I);
-      if (Share(CountIf(Shot, L, Bright), L) < 0.08) return false;
-    }
-    const Box Banner = Where->Banner();
-    const Box Backdrop = Where->MenuBackdrop();
-    return Share(CountIf(Shot, Banner, Bright), Banner) > 0.03 &&
-           Share(CountIf(Shot, Backdrop, Dark), Backdrop) > 0.9;
-  }
+  bool IsMenu(const Image& Shot) const { return e2e::IsMenu(Shot, *Where); }
   bool IsPlayfield(const Image& Shot) const {
     const Box SkyTop{0, 0, Where->R, 20};
     const Box Bar = Where->Bar();
