@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -71,6 +73,138 @@ void CopyScaled(const TBitmap& Frame, const TRect& Area, int S, void* Pixels, in
 #ifdef __SSE2__
   _mm_sfence();  // the streamed rows are in memory before the server is told to read them
 #endif
+}
+
+namespace {
+
+int Clamped(int Value, int Low, int High) { return std::max(Low, std::min(Value, High)); }
+
+// A frame coordinate of the shrunk picture: where a window pixel's centre falls, in 16.16
+// fixed point, and the pixel it falls after. Frame pixels are sampled at their centres.
+struct TSample {
+  int First;      // the frame pixel at or before the sample
+  int Second;     // the one after it (the same at the last pixel)
+  uint32_t Next;  // the second's weight, 0 to 256
+};
+
+TSample SampleAt(int WindowPixel, int Shown, int Frame) {
+  const int64_t Centre = ((2 * int64_t(WindowPixel) + 1) * Frame * 65536) / (2 * int64_t(Shown));
+  const int64_t Position = std::clamp<int64_t>(Centre - 32768, 0, int64_t(Frame - 1) * 65536);
+  const int First = int(Position >> 16);
+  return TSample{First, std::min(First + 1, Frame - 1), uint32_t(Position & 0xFFFF) >> 8};
+}
+
+// A and B mixed, B weighing Weight / 256; the alpha byte stays opaque.
+TPixel Mixed(TPixel A, TPixel B, uint32_t Weight) {
+  const uint32_t Keep = 256 - Weight;
+  const uint32_t RedBlue = ((A & 0xFF00FFu) * Keep + (B & 0xFF00FFu) * Weight) >> 8;
+  const uint32_t Green = ((A & 0x00FF00u) * Keep + (B & 0x00FF00u) * Weight) >> 8;
+  return 0xFF000000u | (RedBlue & 0xFF00FFu) | (Green & 0x00FF00u);
+}
+
+void CopyShrunk(const TBitmap& Frame, const TRect& Target, const TFit& Fit, uint8_t* Base,
+                int Pitch) {
+  const TRect& S = Fit.Shown;
+  std::vector<TSample> Columns;
+  Columns.reserve(size_t(Target.Width()));
+  for (int X = Target.Left; X < Target.Right; ++X)
+    Columns.push_back(SampleAt(X - S.Left, S.Width(), Fit.FrameWidth));
+  for (int Y = Target.Top; Y < Target.Bottom; ++Y) {
+    const TSample Row = SampleAt(Y - S.Top, S.Height(), Fit.FrameHeight);
+    const TPixel* Upper = Frame.ScanLine(Row.First);
+    const TPixel* Lower = Frame.ScanLine(Row.Second);
+    auto* Out = reinterpret_cast<TPixel*>(Base + ptrdiff_t(Y) * Pitch) + Target.Left;
+    for (const TSample& C : Columns) {
+      const TPixel Top = Mixed(Upper[C.First], Upper[C.Second], C.Next);
+      const TPixel Bottom = Mixed(Lower[C.First], Lower[C.Second], C.Next);
+      *Out++ = Mixed(Top, Bottom, Row.Next);
+    }
+  }
+}
+
+void FillBlack(const TRect& R, uint8_t* Base, int Pitch) {
+  for (int Y = R.Top; Y < R.Bottom; ++Y) {
+    auto* Row = reinterpret_cast<TPixel*>(Base + ptrdiff_t(Y) * Pitch);
+    std::fill(Row + R.Left, Row + R.Right, TPixel(0xFF000000u));
+  }
+}
+
+}  // namespace
+
+TFit FitFrame(int FrameWidth, int FrameHeight, int WindowWidth, int WindowHeight) {
+  TFit Fit;
+  Fit.FrameWidth = std::max(1, FrameWidth);
+  Fit.FrameHeight = std::max(1, FrameHeight);
+  const int64_t FW = Fit.FrameWidth;
+  const int64_t FH = Fit.FrameHeight;
+  const int64_t WW = std::max(1, WindowWidth);
+  const int64_t WH = std::max(1, WindowHeight);
+  if (WW >= FW && WH >= FH) {
+    const int S = int(std::min(WW / FW, WH / FH));
+    Fit.Whole = S;
+    // Centred in whole blocks: a gap of less than two blocks stays at the right and bottom.
+    const int Left = int((WW - FW * S) / 2 / S * S);
+    const int Top = int((WH - FH * S) / 2 / S * S);
+    Fit.Shown = TRect{Left, Top, Left + int(FW) * S, Top + int(FH) * S};
+    return Fit;
+  }
+  int64_t Width = WW;
+  int64_t Height = WH;
+  if (WW * FH <= WH * FW) {
+    Height = std::max<int64_t>(1, (FH * WW + FW / 2) / FW);
+  } else {
+    Width = std::max<int64_t>(1, (FW * WH + FH / 2) / FH);
+  }
+  const int Left = int((WW - Width) / 2);
+  const int Top = int((WH - Height) / 2);
+  Fit.Shown = TRect{Left, Top, Left + int(Width), Top + int(Height)};
+  return Fit;
+}
+
+TPoint TFit::ToFrame(int X, int Y) const {
+  const int InX = Clamped(X - Shown.Left, 0, Shown.Width() - 1);
+  const int InY = Clamped(Y - Shown.Top, 0, Shown.Height() - 1);
+  if (Whole > 0) return TPoint{InX / Whole, InY / Whole};
+  return TPoint{int(int64_t(InX) * FrameWidth / Shown.Width()),
+                int(int64_t(InY) * FrameHeight / Shown.Height())};
+}
+
+TRect TFit::ToWindow(const TRect& Area) const {
+  if (Whole > 0) {
+    return TRect{Shown.Left + Area.Left * Whole, Shown.Top + Area.Top * Whole,
+                 Shown.Left + Area.Right * Whole, Shown.Top + Area.Bottom * Whole};
+  }
+  // A shrunk pixel mixes the two frame pixels around its centre, on each axis: every one
+  // whose pair may touch Area, with a pixel to spare.
+  auto Span = [](int From, int To, int Frame, int Size, int Offset) {
+    const int Low = int(std::max<int64_t>(0, int64_t(From - 1) * Size / Frame));
+    const int High = int(std::min<int64_t>(Size, (int64_t(To + 1) * Size + Frame - 1) / Frame));
+    return std::pair<int, int>{Offset + Low, Offset + High};
+  };
+  const auto [Left, Right] = Span(Area.Left, Area.Right, FrameWidth, Shown.Width(), Shown.Left);
+  const auto [Top, Bottom] = Span(Area.Top, Area.Bottom, FrameHeight, Shown.Height(), Shown.Top);
+  return TRect{Left, Top, Right, Bottom};
+}
+
+void CopyFitted(const TBitmap& Frame, const TRect& Area, const TFit& Fit, void* Pixels,
+                int Pitch) {
+  auto* Base = static_cast<uint8_t*>(Pixels);
+  if (Fit.Whole > 0) {
+    uint8_t* Corner =
+        Base + ptrdiff_t(Fit.Shown.Top) * Pitch + ptrdiff_t(Fit.Shown.Left) * ptrdiff_t(sizeof(TPixel));
+    CopyScaled(Frame, Area, Fit.Whole, Corner, Pitch);
+    return;
+  }
+  CopyShrunk(Frame, Fit.ToWindow(Area), Fit, Base, Pitch);
+}
+
+void ClearAroundFit(const TFit& Fit, int WindowWidth, int WindowHeight, void* Pixels, int Pitch) {
+  auto* Base = static_cast<uint8_t*>(Pixels);
+  const TRect& S = Fit.Shown;
+  FillBlack(TRect{0, 0, WindowWidth, S.Top}, Base, Pitch);
+  FillBlack(TRect{0, S.Bottom, WindowWidth, WindowHeight}, Base, Pitch);
+  FillBlack(TRect{0, S.Top, S.Left, S.Bottom}, Base, Pitch);
+  FillBlack(TRect{S.Right, S.Top, WindowWidth, S.Bottom}, Base, Pitch);
 }
 
 }  // namespace platform

@@ -1,7 +1,9 @@
 // Large screens at an integer scale: which factor a screen gets, and the nearest-neighbour
-// copy that shows each logical pixel as an S x S block.
+// copy that shows each logical pixel as an S x S block; and a frame fitted into a window of
+// another size.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "platform/canvas/Bitmap.h"
@@ -10,7 +12,9 @@
 namespace {
 
 using platform::TBitmap;
+using platform::TFit;
 using platform::TPixel;
+using platform::TPoint;
 using platform::TRect;
 
 struct TScreenCase {
@@ -63,6 +67,110 @@ TEST(CopyScaled, EachPixelOfTheAreaBecomesABlockAndNothingElseIsWritten) {
           }
         }
       }
+    }
+  }
+}
+
+struct TFitCase {
+  const char* Name;
+  int FrameW, FrameH, WindowW, WindowH;
+  TRect Shown;
+  int Whole;
+};
+
+TEST(FitFrame, KeepsTheShapeInWholeBlocksWhereTheyFitAndShrinksOtherwise) {
+  const TFitCase Cases[] = {
+      {"the screen itself", 1920, 1080, 1920, 1080, {0, 0, 1920, 1080}, 1},
+      {"a 4K screen", 1920, 1080, 3840, 2160, {0, 0, 3840, 2160}, 2},
+      {"less than a block spare", 1920, 1080, 3841, 2161, {0, 0, 3840, 2160}, 2},
+      {"taller window: bars above and below", 1920, 1080, 1920, 1200, {0, 60, 1920, 1140}, 1},
+      {"wider window, two blocks", 1920, 1080, 4000, 2200, {80, 20, 3920, 2180}, 2},
+      {"a 16:9 window at 80 %", 1920, 1080, 1536, 864, {0, 0, 1536, 864}, 0},
+      {"a narrow window", 1920, 1080, 960, 1000, {0, 230, 960, 770}, 0},
+      {"a flat window", 1920, 1080, 1600, 450, {400, 0, 1200, 450}, 0},
+      {"a 4:3 frame in a 16:9 window", 1024, 768, 1280, 720, {160, 0, 1120, 720}, 0},
+  };
+  for (const TFitCase& C : Cases) {
+    const TFit Fit = platform::FitFrame(C.FrameW, C.FrameH, C.WindowW, C.WindowH);
+    EXPECT_EQ(Fit.Shown, C.Shown) << C.Name;
+    EXPECT_EQ(Fit.Whole, C.Whole) << C.Name;
+  }
+}
+
+TEST(FitFrame, WindowPointsMapToTheFramePixelUnderThemAndClampAtTheEdges) {
+  const TFit Shrunk = platform::FitFrame(1920, 1080, 960, 1000);  // shown at 0,230 .. 960,770
+  EXPECT_EQ(Shrunk.ToFrame(0, 230), (TPoint{0, 0}));
+  EXPECT_EQ(Shrunk.ToFrame(480, 500), (TPoint{960, 540}));
+  EXPECT_EQ(Shrunk.ToFrame(959, 769), (TPoint{1918, 1078}));
+  EXPECT_EQ(Shrunk.ToFrame(-5, 10), (TPoint{0, 0}));          // in the bar above
+  EXPECT_EQ(Shrunk.ToFrame(2000, 990), (TPoint{1918, 1078}));  // beyond the window
+  const TFit Blocks = platform::FitFrame(1920, 1080, 4000, 2200);
+  EXPECT_EQ(Blocks.ToFrame(80, 20), (TPoint{0, 0}));
+  EXPECT_EQ(Blocks.ToFrame(81, 23), (TPoint{0, 1}));
+  EXPECT_EQ(Blocks.ToFrame(3919, 2179), (TPoint{1919, 1079}));
+}
+
+// Every window pixel the copy writes lies in ToWindow(Area), every one it writes is what the
+// whole frame's copy gives there, and no pixel outside ToWindow(Area) changes when Area
+// does: a changed area redrawn alone leaves the window as a full redraw would.
+TEST(CopyFitted, AnAreaAloneGivesTheSamePixelsAsTheWholeFrame) {
+  constexpr int kW = 40, kH = 24;
+  constexpr TPixel kUntouched = 0x12345678;
+  const TBitmap Frame = Numbered(kW, kH);
+  const TRect Whole{0, 0, kW, kH};
+  for (const auto& [WindowW, WindowH] : {std::pair{29, 20}, std::pair{30, 17}, std::pair{90, 51}}) {
+    const TFit Fit = platform::FitFrame(kW, kH, WindowW, WindowH);
+    const int Pitch = WindowW * int(sizeof(TPixel));
+    std::vector<TPixel> Full(size_t(WindowW * WindowH), kUntouched);
+    platform::CopyFitted(Frame, Whole, Fit, Full.data(), Pitch);
+    for (const TRect Area : {TRect{0, 0, 1, 1}, TRect{13, 5, 22, 11}, TRect{39, 23, 40, 24}}) {
+      std::vector<TPixel> Part(Full.size(), kUntouched);
+      platform::CopyFitted(Frame, Area, Fit, Part.data(), Pitch);
+      const TRect Written = Fit.ToWindow(Area);
+      TBitmap Changed = Numbered(kW, kH);
+      for (int Y = Area.Top; Y < Area.Bottom; ++Y)
+        for (int X = Area.Left; X < Area.Right; ++X) Changed.ScanLine(Y)[X] = 0xFFFFFFFF;
+      std::vector<TPixel> After(Full.size(), kUntouched);
+      platform::CopyFitted(Changed, Whole, Fit, After.data(), Pitch);
+      for (int Y = 0; Y < WindowH; ++Y) {
+        for (int X = 0; X < WindowW; ++X) {
+          const size_t At = size_t(Y * WindowW + X);
+          const bool Inside =
+              X >= Written.Left && X < Written.Right && Y >= Written.Top && Y < Written.Bottom;
+          ASSERT_EQ(Part[At], Inside ? Full[At] : kUntouched)
+              << WindowW << "x" << WindowH << " at " << X << "," << Y;
+          if (!Inside) ASSERT_EQ(After[At], Full[At]) << WindowW << "x" << WindowH;
+        }
+      }
+    }
+  }
+}
+
+TEST(CopyFitted, AShrunkFrameKeepsFlatColoursAndBlendsOnlyAtTheirEdge) {
+  constexpr TPixel kSky = 0xFF3C8CDC;
+  constexpr TPixel kGrass = 0xFF28A028;
+  TBitmap Frame(64, 36, 32);
+  for (int Y = 0; Y < 36; ++Y)
+    for (int X = 0; X < 64; ++X) Frame.ScanLine(Y)[X] = Y < 18 ? kSky : kGrass;
+  const TFit Fit = platform::FitFrame(64, 36, 48, 27);
+  std::vector<TPixel> Window(size_t(48 * 27), 0);
+  platform::CopyFitted(Frame, TRect{0, 0, 64, 36}, Fit, Window.data(), 48 * int(sizeof(TPixel)));
+  EXPECT_EQ(Window[5 * 48 + 20], kSky);
+  EXPECT_EQ(Window[25 * 48 + 20], kGrass);
+  const TPixel Edge = Window[13 * 48 + 20];
+  EXPECT_NE(Edge, kSky);
+  EXPECT_NE(Edge, kGrass);
+  EXPECT_EQ(Edge >> 24, 0xFFu);
+}
+
+TEST(ClearAroundFit, PaintsTheBarsAndLeavesTheFrame) {
+  const TFit Fit = platform::FitFrame(4, 2, 6, 5);  // one block, at 1,1 .. 5,3
+  std::vector<TPixel> Window(30, 0x12345678);
+  platform::ClearAroundFit(Fit, 6, 5, Window.data(), 6 * int(sizeof(TPixel)));
+  for (int Y = 0; Y < 5; ++Y) {
+    for (int X = 0; X < 6; ++X) {
+      const bool InFrame = X >= 1 && X < 5 && Y >= 1 && Y < 3;
+      EXPECT_EQ(Window[size_t(Y * 6 + X)], InFrame ? 0x12345678u : 0xFF000000u) << X << "," << Y;
     }
   }
 }
