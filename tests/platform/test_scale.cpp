@@ -139,7 +139,9 @@ TEST(CopyFitted, AnAreaAloneGivesTheSamePixelsAsTheWholeFrame) {
               X >= Written.Left && X < Written.Right && Y >= Written.Top && Y < Written.Bottom;
           ASSERT_EQ(Part[At], Inside ? Full[At] : kUntouched)
               << WindowW << "x" << WindowH << " at " << X << "," << Y;
-          if (!Inside) ASSERT_EQ(After[At], Full[At]) << WindowW << "x" << WindowH;
+          if (!Inside) {
+            ASSERT_EQ(After[At], Full[At]) << WindowW << "x" << WindowH;
+          }
         }
       }
     }
