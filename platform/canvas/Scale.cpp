@@ -77,7 +77,9 @@ void CopyScaled(const TBitmap& Frame, const TRect& Area, int S, void* Pixels, in
 
 namespace {
 
-int Clamped(int Value, int Low, int High) { return std::max(Low, std::min(Value, High)); }
+int Clamped(int Value, int Low, int High) {
+  return std::max(Low, std::min(Value, High));
+}
 
 // A frame coordinate of the shrunk picture: where a window pixel's centre falls, in 16.16
 // fixed point, and the pixel it falls after. Frame pixels are sampled at their centres.
@@ -186,12 +188,11 @@ TRect TFit::ToWindow(const TRect& Area) const {
   return TRect{Left, Top, Right, Bottom};
 }
 
-void CopyFitted(const TBitmap& Frame, const TRect& Area, const TFit& Fit, void* Pixels,
-                int Pitch) {
+void CopyFitted(const TBitmap& Frame, const TRect& Area, const TFit& Fit, void* Pixels, int Pitch) {
   auto* Base = static_cast<uint8_t*>(Pixels);
   if (Fit.Whole > 0) {
-    uint8_t* Corner =
-        Base + ptrdiff_t(Fit.Shown.Top) * Pitch + ptrdiff_t(Fit.Shown.Left) * ptrdiff_t(sizeof(TPixel));
+    uint8_t* Corner = Base + ptrdiff_t(Fit.Shown.Top) * Pitch +
+                      ptrdiff_t(Fit.Shown.Left) * ptrdiff_t(sizeof(TPixel));
     CopyScaled(Frame, Area, Fit.Whole, Corner, Pitch);
     return;
   }

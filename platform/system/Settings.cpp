@@ -1,5 +1,6 @@
 #include "platform/system/Settings.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,13 +26,39 @@ std::optional<bool> ParseFlag(const std::string& Value) {
   return std::nullopt;
 }
 
-void ApplyLine(const std::string& Line, TSettings& Settings) {
+std::optional<int> ParseNumber(const std::string& Value, int Low, int High) {
+  int Number = 0;
+  const char* End = Value.data() + Value.size();
+  const auto [Stop, Error] = std::from_chars(Value.data(), End, Number);
+  if (Error != std::errc() || Stop != End || Number < Low || Number > High) return std::nullopt;
+  return Number;
+}
+
+// A window's numbers as read, each until it is known to be good.
+struct TPlaceRead {
+  std::optional<int> Left, Top, Width, Height;
+};
+
+// A window smaller than this is no place to play; larger than this is no real screen.
+constexpr int kMinWindowSide = 200;
+constexpr int kMaxCoordinate = 32767;
+
+void ApplyLine(const std::string& Line, TSettings& Settings, TPlaceRead& Place) {
   const auto Equals = Line.find('=');
   if (Equals == std::string::npos) return;
   const std::string Key = Trimmed(Line.substr(0, Equals));
   const std::string Value = Trimmed(Line.substr(Equals + 1));
-  if (Key == "muted") {
-    if (const auto Flag = ParseFlag(Value)) Settings.Muted = *Flag;
+  if (Key == "muted" || Key == "windowed") {
+    if (const auto Flag = ParseFlag(Value))
+      (Key == "muted" ? Settings.Muted : Settings.Windowed) = *Flag;
+  } else if (Key == "window_left") {
+    Place.Left = ParseNumber(Value, -kMaxCoordinate, kMaxCoordinate);
+  } else if (Key == "window_top") {
+    Place.Top = ParseNumber(Value, -kMaxCoordinate, kMaxCoordinate);
+  } else if (Key == "window_width") {
+    Place.Width = ParseNumber(Value, kMinWindowSide, kMaxCoordinate);
+  } else if (Key == "window_height") {
+    Place.Height = ParseNumber(Value, kMinWindowSide, kMaxCoordinate);
   }
 }
 
@@ -45,19 +72,30 @@ std::optional<std::string> AbsoluteEnv(const char* Name) {
 
 TSettings ParseSettings(const std::string& Text) {
   TSettings Settings;
+  TPlaceRead Place;
   std::istringstream Lines(Text);
   std::string Line;
   while (std::getline(Lines, Line)) {
     const std::string Content = Trimmed(Line);
     if (Content.empty() || Content[0] == '#' || Content[0] == ';' || Content[0] == '[') continue;
-    ApplyLine(Content, Settings);
+    ApplyLine(Content, Settings, Place);
   }
+  if (Place.Left && Place.Top && Place.Width && Place.Height)
+    Settings.Window = TWindowPlace{*Place.Left, *Place.Top, *Place.Width, *Place.Height};
   return Settings;
 }
 
 std::string FormatSettings(const TSettings& Settings) {
-  return std::string("# Wispvire's settings, written by the game.\n[wispvire]\nmuted=") +
-         (Settings.Muted ? "1" : "0") + "\n";
+  std::string Text = "# Wispvire's settings, written by the game.\n[wispvire]\n";
+  Text += std::string("muted=") + (Settings.Muted ? "1" : "0") + "\n";
+  Text += std::string("windowed=") + (Settings.Windowed ? "1" : "0") + "\n";
+  const TWindowPlace& W = Settings.Window;
+  if (W.Width > 0) {
+    Text += "window_left=" + std::to_string(W.Left) + "\nwindow_top=" + std::to_string(W.Top) +
+            "\nwindow_width=" + std::to_string(W.Width) +
+            "\nwindow_height=" + std::to_string(W.Height) + "\n";
+  }
+  return Text;
 }
 
 std::optional<std::string> SettingsPath() {

@@ -9,8 +9,20 @@
 
 namespace platform {
 
+// The last place of the game's window on the desktop, in pixels; Width 0 when none is kept.
+struct TWindowPlace {
+  int Left = 0;
+  int Top = 0;
+  int Width = 0;
+  int Height = 0;
+
+  bool operator==(const TWindowPlace&) const = default;
+};
+
 struct TSettings {
   bool Muted = false;
+  bool Windowed = false;  // played in a window rather than on the whole screen
+  TWindowPlace Window;    // kept only whole: all four numbers, each in range
 
   bool operator==(const TSettings&) const = default;
 };

@@ -102,7 +102,7 @@ TEST(FitFrame, WindowPointsMapToTheFramePixelUnderThemAndClampAtTheEdges) {
   EXPECT_EQ(Shrunk.ToFrame(0, 230), (TPoint{0, 0}));
   EXPECT_EQ(Shrunk.ToFrame(480, 500), (TPoint{960, 540}));
   EXPECT_EQ(Shrunk.ToFrame(959, 769), (TPoint{1918, 1078}));
-  EXPECT_EQ(Shrunk.ToFrame(-5, 10), (TPoint{0, 0}));          // in the bar above
+  EXPECT_EQ(Shrunk.ToFrame(-5, 10), (TPoint{0, 0}));           // in the bar above
   EXPECT_EQ(Shrunk.ToFrame(2000, 990), (TPoint{1918, 1078}));  // beyond the window
   const TFit Blocks = platform::FitFrame(1920, 1080, 4000, 2200);
   EXPECT_EQ(Blocks.ToFrame(80, 20), (TPoint{0, 0}));

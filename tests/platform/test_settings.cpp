@@ -18,27 +18,60 @@ namespace fs = std::filesystem;
 struct TCase {
   const char* Name;
   std::string Text;
-  bool Muted;
+  TSettings Want;
 };
 
+// Settings with the given values, the rest at their defaults.
+constexpr TSettings Make(bool Muted, bool Windowed = false, TWindowPlace Window = {}) {
+  TSettings S;
+  S.Muted = Muted;
+  S.Windowed = Windowed;
+  S.Window = Window;
+  return S;
+}
+
+constexpr TSettings kMuted = Make(true);
+constexpr TWindowPlace kPlace{-40, 30, 1280, 720};
+
 const TCase kCases[] = {
-    {"empty", "", false},
-    {"as written", "# comment\n[wispvire]\nmuted=1\n", true},
-    {"spaces and CRLF", "  muted = 1 \r\n", true},
-    {"false spelled out", "muted=false\n", false},
-    {"true spelled out", "muted=true\n", true},
-    {"out of range", "muted=2\n", false},
-    {"not a number", "muted=yes please\n", false},
-    {"no value", "muted=\n", false},
-    {"no equals sign", "muted\n", false},
-    {"unknown keys around", "volume=11\nmuted=1\nfullscreen=maybe\n", true},
-    {"last one counts", "muted=1\nmuted=0\n", false},
-    {"binary junk", std::string("\x00\xff\x01muted=1\x7f", 11), false},
-    {"junk line then a good one", "\x01\x02\x03\nmuted=1\n", true},
+    {"empty", "", {}},
+    {"as written", "# comment\n[wispvire]\nmuted=1\n", kMuted},
+    {"spaces and CRLF", "  muted = 1 \r\n", kMuted},
+    {"false spelled out", "muted=false\n", {}},
+    {"true spelled out", "muted=true\n", kMuted},
+    {"out of range", "muted=2\n", {}},
+    {"not a number", "muted=yes please\n", {}},
+    {"no value", "muted=\n", {}},
+    {"no equals sign", "muted\n", {}},
+    {"unknown keys around", "volume=11\nmuted=1\nfullscreen=maybe\n", kMuted},
+    {"last one counts", "muted=1\nmuted=0\n", {}},
+    {"binary junk", std::string("\x00\xff\x01muted=1\x7f", 11), {}},
+    {"junk line then a good one", "\x01\x02\x03\nmuted=1\n", kMuted},
+    {"a window and its place",
+     "windowed=1\nwindow_left=-40\nwindow_top=30\nwindow_width=1280\nwindow_height=720\n",
+     Make(false, true, kPlace)},
+    {"a place without a height is no place",
+     "window_left=-40\nwindow_top=30\nwindow_width=1280\n",
+     {}},
+    {"a window too small to play in",
+     "window_left=0\nwindow_top=0\nwindow_width=20\nwindow_height=720\n",
+     {}},
+    {"a place off any screen's range",
+     "window_left=99999\nwindow_top=0\nwindow_width=1280\nwindow_height=720\n",
+     {}},
+    {"numbers with trailing junk",
+     "window_left=0px\nwindow_top=0\nwindow_width=1280\nwindow_height=720\n",
+     {}},
+    {"a damaged flag keeps the rest", "windowed=2\nmuted=1\n", kMuted},
 };
 
 TEST(Settings, ReadingAlwaysGivesUsableSettings) {
-  for (const TCase& C : kCases) EXPECT_EQ(ParseSettings(C.Text).Muted, C.Muted) << C.Name;
+  for (const TCase& C : kCases) EXPECT_EQ(ParseSettings(C.Text), C.Want) << C.Name;
+}
+
+TEST(Settings, WhatIsWrittenReadsBackTheSame) {
+  for (const TSettings& S : {TSettings{}, Make(true, true, kPlace), Make(false, true)})
+    EXPECT_EQ(ParseSettings(FormatSettings(S)), S);
 }
 
 class SettingsFile : public testing::Test {
@@ -60,18 +93,18 @@ TEST_F(SettingsFile, MissingOrUnreadableGivesDefaults) {
 }
 
 TEST_F(SettingsFile, WrittenInFoldersItMakesAndReadBack) {
-  ASSERT_TRUE(SaveSettings(Path_, TSettings{true}));
-  EXPECT_EQ(LoadSettings(Path_), TSettings{true});
-  ASSERT_TRUE(SaveSettings(Path_, TSettings{false}));
-  EXPECT_EQ(LoadSettings(Path_), TSettings{false});
+  ASSERT_TRUE(SaveSettings(Path_, kMuted));
+  EXPECT_EQ(LoadSettings(Path_), kMuted);
+  ASSERT_TRUE(SaveSettings(Path_, TSettings{}));
+  EXPECT_EQ(LoadSettings(Path_), TSettings{});
   EXPECT_FALSE(fs::exists(Path_ + ".tmp"));
 }
 
 TEST_F(SettingsFile, AFailedWriteLeavesTheOldFileWhole) {
-  ASSERT_TRUE(SaveSettings(Path_, TSettings{true}));
+  ASSERT_TRUE(SaveSettings(Path_, kMuted));
   fs::create_directories(Path_ + ".tmp/blocker");  // the temporary file cannot be made
-  EXPECT_FALSE(SaveSettings(Path_, TSettings{false}));
-  EXPECT_EQ(LoadSettings(Path_), TSettings{true});
+  EXPECT_FALSE(SaveSettings(Path_, TSettings{}));
+  EXPECT_EQ(LoadSettings(Path_), kMuted);
 }
 
 TEST(SettingsPath, FollowsTheConfigFolderVariables) {
