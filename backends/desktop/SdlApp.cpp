@@ -1,5 +1,5 @@
-// The application over SDL: one borderless window on the whole primary display,
-// the 15 ms timer, and the events of the main form.
+// The application over SDL: one borderless window on the whole primary display, or a window
+// the player asked for, the 15 ms timer, and the events of the main form.
 #include <SDL.h>
 
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "backends/desktop/SdlAudioDevice.h"
 #include "backends/desktop/SdlDisplay.h"
@@ -17,6 +18,7 @@
 #include "platform/host/Form.h"
 #include "platform/host/Host.h"
 #include "platform/host/TickSchedule.h"
+#include "platform/host/WindowPlace.h"
 #include "platform/system/Dialogs.h"
 #include "platform/system/Pace.h"
 #include "platform/system/Settings.h"
@@ -81,7 +83,19 @@ class TPresence {
   bool HadFocus_ = false;
 };
 
-// What the player chose around the game and finds again at the next run: M mutes.
+// Every screen's work area (the screen less its panels), the primary one first.
+std::vector<TRect> WorkAreas() {
+  std::vector<TRect> Areas;
+  for (int I = 0; I < SDL_GetNumVideoDisplays(); ++I) {
+    SDL_Rect R{};
+    if (SDL_GetDisplayUsableBounds(I, &R) == 0)
+      Areas.push_back(TRect{R.x, R.y, R.x + R.w, R.y + R.h});
+  }
+  return Areas;
+}
+
+// What the player chose around the game and finds again at the next run: the mute, and
+// the window or the whole screen, with the window's place.
 class TPreferences {
  public:
   TPreferences() : Path_(SettingsPath()) {
@@ -94,6 +108,21 @@ class TPreferences {
     audio::SetMuted(Settings_.Muted);
     Save();
   }
+  bool Windowed() const { return Settings_.Windowed; }
+  // The window's place, kept if it is still on a screen.
+  TWindowPlace Window() const { return PlaceWindow(Settings_.Window, WorkAreas()); }
+  void SetWindowed(bool Windowed) {
+    Settings_.Windowed = Windowed;
+    Save();
+  }
+  // Kept when the program ends, not at each step of a drag.
+  void RememberWindow(const TWindowPlace& Place) {
+    WindowMoved_ |= !(Place == Settings_.Window);
+    Settings_.Window = Place;
+  }
+  void SaveWindow() const {
+    if (WindowMoved_) Save();
+  }
 
  private:
   void Save() const {
@@ -102,20 +131,61 @@ class TPreferences {
   }
   std::optional<std::string> Path_;
   TSettings Settings_;
+  bool WindowMoved_ = false;
 };
 
-// The keys the program answers itself, around the game: M alone.
-bool OwnKey(const SDL_KeyboardEvent& Key) {
-  return Key.keysym.sym == SDLK_m && Key.repeat == 0 &&
-         (Key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI | KMOD_SHIFT)) == 0;
+// --windowed or --fullscreen: how this run starts, whatever the settings say.
+std::optional<bool> WindowedAsked(const std::vector<std::string>& Arguments) {
+  std::optional<bool> Windowed;
+  for (const std::string& Argument : Arguments) {
+    if (Argument == "--windowed") {
+      Windowed = true;
+    } else if (Argument == "--fullscreen") {
+      Windowed = false;
+    } else {
+      std::fprintf(stderr, "Wispvire: unknown option %s (known: --windowed, --fullscreen)\n",
+                   Argument.c_str());
+    }
+  }
+  return Windowed;
+}
+
+// The keys the program answers itself, around the game: M, F11 and Alt+Enter.
+enum class TOwnKey { None, Mute, SwitchWindow };
+
+TOwnKey OwnKey(const SDL_KeyboardEvent& Key) {
+  if (Key.repeat != 0) return TOwnKey::None;
+  const uint16_t Mod = Key.keysym.mod;
+  const bool Plain = (Mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI | KMOD_SHIFT)) == 0;
+  const bool AltOnly = (Mod & KMOD_ALT) != 0 && (Mod & (KMOD_CTRL | KMOD_GUI | KMOD_SHIFT)) == 0;
+  if (Key.keysym.sym == SDLK_m && Plain) return TOwnKey::Mute;
+  if (Key.keysym.sym == SDLK_F11 && Plain) return TOwnKey::SwitchWindow;
+  if ((Key.keysym.sym == SDLK_RETURN || Key.keysym.sym == SDLK_KP_ENTER) && AltOnly)
+    return TOwnKey::SwitchWindow;
+  return TOwnKey::None;
+}
+
+// The pointer stays in the game's screen while it fills the screen; a window lets it go.
+void GrabInFullScreen(const TSdlScreen& Screen) {
+  SDL_SetWindowGrab(Screen.Window(), Screen.FullScreen() ? SDL_TRUE : SDL_FALSE);
 }
 
 struct TLoop {
   THost& Host;
   TSdlScreen& Screen;
   TPresence Presence;
-  TPreferences Preferences;
+  TPreferences& Preferences;
 };
+
+// F11 or Alt+Enter: the whole screen to a window at its last place, or back.
+void SwitchWindow(TLoop& Loop) {
+  TSdlScreen& Screen = Loop.Screen;
+  const bool ToWindow = Screen.FullScreen();
+  Screen.SetFullScreen(!ToWindow, Loop.Preferences.Window());
+  GrabInFullScreen(Screen);
+  Loop.Preferences.SetWindowed(ToWindow);
+  Loop.Host.Invalidate();
+}
 
 // Hands one SDL event to the host, or to the program where it is the program's own.
 void Deliver(TLoop& Loop, const SDL_Event& E) {
@@ -126,28 +196,36 @@ void Deliver(TLoop& Loop, const SDL_Event& E) {
       Host.Close();
       break;
     case SDL_KEYDOWN: {
-      if (OwnKey(E.key)) {
-        Loop.Preferences.ToggleMute();
-        break;
-      }
+      const TOwnKey Own = OwnKey(E.key);
+      if (Own == TOwnKey::Mute) Loop.Preferences.ToggleMute();
+      if (Own == TOwnKey::SwitchWindow) SwitchWindow(Loop);
+      if (Own != TOwnKey::None) break;
       const uint16_t Key = VirtualKey(E.key.keysym.sym);
       if (Key != 0) Host.KeyDown(Key, ShiftState(SDL_GetMouseState(nullptr, nullptr)));
       break;
     }
-    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONDOWN: {
+      const TPoint At = Screen.ToFrame(E.button.x, E.button.y);
       Host.MouseDown(Button(E.button.button),
                      ShiftState(SDL_GetMouseState(nullptr, nullptr) | SDL_BUTTON(E.button.button)),
-                     Screen.ToLogical(E.button.x), Screen.ToLogical(E.button.y));
+                     At.X, At.Y);
       break;
-    case SDL_MOUSEMOTION:
-      Host.MouseMove(ShiftState(E.motion.state), Screen.ToLogical(E.motion.x),
-                     Screen.ToLogical(E.motion.y));
+    }
+    case SDL_MOUSEMOTION: {
+      const TPoint At = Screen.ToFrame(E.motion.x, E.motion.y);
+      Host.MouseMove(ShiftState(E.motion.state), At.X, At.Y);
       break;
+    }
     case SDL_WINDOWEVENT:
       if (E.window.event == SDL_WINDOWEVENT_EXPOSED ||
           E.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
         Screen.ShowWholeNext();
         Host.Invalidate();
+      }
+      if ((E.window.event == SDL_WINDOWEVENT_MOVED ||
+           E.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) &&
+          !Screen.FullScreen()) {
+        Loop.Preferences.RememberWindow(Screen.Place());
       }
       break;
     default:
@@ -172,8 +250,8 @@ void ReportFirstFrame() {
 // How long the loop waits for an event while the player is away: only to notice a quit.
 constexpr int kAwayWaitMs = 250;
 
-void RunLoop(THost& Host, TSdlScreen& Screen) {
-  TLoop Loop{Host, Screen, {}, {}};
+void RunLoop(THost& Host, TSdlScreen& Screen, TPreferences& Preferences) {
+  TLoop Loop{Host, Screen, {}, Preferences};
   TTickSchedule Ticks(SDL_GetTicks64());
   bool CursorApplied = false;
   bool WasAway = false;
@@ -215,21 +293,25 @@ void RunLoop(THost& Host, TSdlScreen& Screen) {
   }
 }
 
-// Opens the window over the whole display and runs the host's loop in it until the form
-// ends; false when the window cannot be opened.
-bool RunInWindow(THost& Host) {
+// Opens the window over the whole display, or the window the player asked for, and runs
+// the host's loop in it until the form ends; false when the window cannot be opened.
+bool RunInWindow(THost& Host, bool Windowed) {
   const TForm& Form = *Host.Form();
+  TPreferences Preferences;
   TSdlScreen Screen;
-  if (!Screen.Open(Form.Caption, Form.Width(), Form.Height())) {
+  const bool Opened = Windowed ? Screen.OpenResizable(Form.Caption, Preferences.Window())
+                               : Screen.Open(Form.Caption, Form.Width(), Form.Height());
+  if (!Opened) {
     std::fprintf(stderr, "Wispvire: cannot open the window: %s\n", SDL_GetError());
     return false;
   }
   SDL_SetWindowTitle(Screen.Window(), Form.Caption.c_str());
-  SDL_SetWindowGrab(Screen.Window(), SDL_TRUE);
+  GrabInFullScreen(Screen);
   ApplyCursor();
   Host.SetScreen(&Screen);
-  RunLoop(Host, Screen);
+  RunLoop(Host, Screen, Preferences);
   Host.SetScreen(nullptr);
+  Preferences.SaveWindow();
   return true;
 }
 
@@ -254,7 +336,8 @@ void TApplication::Adopt(std::unique_ptr<TForm> Form) {
 int TApplication::Run() {
   int ExitCode = 1;
   if (Host_) {
-    const bool Shown = Host_->Form() == nullptr || RunInWindow(*Host_);
+    const bool Windowed = WindowedAsked(Arguments).value_or(TPreferences().Windowed());
+    const bool Shown = Host_->Form() == nullptr || RunInWindow(*Host_, Windowed);
     Host_->DestroyForm();
     if (Shown) ExitCode = Host_->ExitCode().value_or(0);
     Host_.reset();

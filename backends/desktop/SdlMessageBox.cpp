@@ -72,13 +72,18 @@ bool IsInput(Uint32 Type) {
 
 // The grab and the hidden cursor of the program's window are given up while the box is
 // open, so the pointer can reach the box, and taken back when it closes. A click that
-// gives the box the focus also presses OK: SDL would drop it.
+// gives the box the focus also presses OK: SDL would drop it. The program's window is the
+// one that grabs the pointer (full screen) or has the keyboard (a window).
 class TOwnerState {
  public:
-  TOwnerState() : Owner_(SDL_GetGrabbedWindow()), CursorShown_(SDL_ShowCursor(SDL_QUERY)) {
+  TOwnerState()
+      : Owner_(SDL_GetGrabbedWindow()),
+        Grabbed_(Owner_ != nullptr),
+        CursorShown_(SDL_ShowCursor(SDL_QUERY)) {
+    if (Owner_ == nullptr) Owner_ = SDL_GetKeyboardFocus();
     if (const char* Old = SDL_GetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH)) ClickThrough_ = Old;
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    if (Owner_) SDL_SetWindowGrab(Owner_, SDL_FALSE);
+    if (Grabbed_) SDL_SetWindowGrab(Owner_, SDL_FALSE);
     SDL_ShowCursor(SDL_ENABLE);
   }
   ~TOwnerState() {
@@ -87,7 +92,7 @@ class TOwnerState {
       // The box held the keyboard focus; without a window manager nobody hands it back.
       SDL_RaiseWindow(Owner_);
       SDL_SetWindowInputFocus(Owner_);
-      SDL_SetWindowGrab(Owner_, SDL_TRUE);
+      if (Grabbed_) SDL_SetWindowGrab(Owner_, SDL_TRUE);
     }
     if (ClickThrough_.empty()) {
       SDL_ResetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH);
@@ -101,6 +106,7 @@ class TOwnerState {
 
  private:
   SDL_Window* Owner_;
+  bool Grabbed_;
   int CursorShown_;
   std::string ClickThrough_;
 };

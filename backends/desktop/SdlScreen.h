@@ -5,13 +5,17 @@
 // renderer; again only the parts that changed, unless the window needs all of it again. On
 // a screen of at least twice 1920 x 1080 each pixel of the frame is shown as an S x S block
 // (platform/canvas/Scale.h); the frame, and every position the program sees, is logical.
+// A window of another size shows the frame fitted into it (TFit): in whole blocks where it
+// holds the frame, shrunk and smoothed where it does not, black around it.
 #pragma once
 #include <string>
 #include <vector>
 
 #include "backends/desktop/XShmImage.h"
 #include "platform/canvas/Bitmap.h"
+#include "platform/canvas/Scale.h"
 #include "platform/host/Host.h"
+#include "platform/system/Settings.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -30,18 +34,29 @@ class TSdlScreen : public IScreen {
   // A borderless window over the whole desktop, or a plain one of Width x Height in the
   // middle of the screen.
   bool Open(const std::string& Caption, int Width, int Height, bool FullScreen = true);
+  // A window with a frame, at Place, that the player can resize.
+  bool OpenResizable(const std::string& Caption, const TWindowPlace& Place);
+  // Between the whole screen the window is on and a resizable window at Place.
+  void SetFullScreen(bool FullScreen, const TWindowPlace& Place);
+  bool FullScreen() const { return FullScreen_; }
+  // The window's place on the desktop, frame excluded.
+  TWindowPlace Place() const;
   // Shows Frame, where it differs from the last frame shown only inside Changed. On X11
   // the frame's pixels move into the shared memory the server shows them from.
   void Present(TBitmap& Frame, const std::vector<TRect>& Changed) override;
   // The window lost what it showed (exposed, resized): the next Present sends everything.
   void ShowWholeNext() { Whole_ = true; }
   SDL_Window* Window() const { return Window_; }
-  // A window coordinate (mouse) in logical pixels.
-  int ToLogical(int Coordinate) const { return Coordinate / Scale_; }
-  int Scale() const { return Scale_; }
+  // The frame pixel under a window position (the mouse's), the nearest one outside it.
+  TPoint ToFrame(int X, int Y) const;
 
  private:
   bool PresentToSharedImage(TBitmap& Frame, const std::vector<TRect>& Changed);
+  // Draws Changed (the whole frame and the black around it after a change of layout) where
+  // Fit shows it in a picture of the window's size; the window's rectangles to show.
+  std::vector<TRect> DrawFitted(const TBitmap& Frame, const std::vector<TRect>& Changed,
+                                const TFit& Fit, const void* Target, int Width, int Height,
+                                void* Pixels, int Pitch);
   bool PresentToSurface(const TBitmap& Frame, const std::vector<TRect>& Changed);
   void PresentWithRenderer(const TBitmap& Frame, const std::vector<TRect>& Changed);
   // Changed clipped to the frame, or the whole frame after ShowWholeNext or a new target.
@@ -49,11 +64,12 @@ class TSdlScreen : public IScreen {
                                  const void* Target);
 
   SDL_Window* Window_ = nullptr;
-  int Scale_ = 1;
+  bool FullScreen_ = false;
   std::unique_ptr<TXShmImage> Shared_;  // X11: our own image in shared memory
   bool SharedTried_ = false;
   int SharedForW_ = 0;  // the window's size when it was made
   int SharedForH_ = 0;
+  int SharedForScale_ = 0;  // and the scale it was asked for
   SDL_Renderer* Renderer_ = nullptr;
   SDL_Texture* Texture_ = nullptr;
   int TextureW_ = 0;

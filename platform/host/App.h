@@ -4,6 +4,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/host/Form.h"
 
@@ -20,6 +21,11 @@ class TApplication {
   TApplication& operator=(const TApplication&) = delete;
 
   std::string Title;
+  // The program's arguments, its name left out: the backend reads its own options there.
+  std::vector<std::string> Arguments;
+
+  // Takes the command line of the program start.
+  void Initialize(int Count, char** Values) { Arguments.assign(Values + 1, Values + Count); }
 
   // Creates the main form, sets Reference to it before its FormCreate runs, and runs
   // FormCreate.
