@@ -347,7 +347,9 @@ void Session::LaunchProgram(const std::string& Path) {
   }
   Game_.reset();
   LaunchedAt_ = Clock::now();
-  Game_ = std::make_unique<Child>(std::vector<std::string>{Path}, Env, Dir, TempDir_ + "/game.log");
+  std::vector<std::string> Argv = {Path};
+  Argv.insert(Argv.end(), Options_.GameArgs.begin(), Options_.GameArgs.end());
+  Game_ = std::make_unique<Child>(Argv, Env, Dir, TempDir_ + "/game.log");
 }
 
 std::optional<int> Session::WaitGameExit(Ms Timeout) {
@@ -382,6 +384,16 @@ void Session::Key(unsigned long Sym) {
   XSync(Display_, False);
   Sleep(Ms(10));
   XTestFakeKeyEvent(Display_, Code, False, CurrentTime);
+  XSync(Display_, False);
+}
+
+void Session::KeyWith(unsigned long Modifier, unsigned long Sym) {
+  const KeyCode Held = XKeysymToKeycode(Display_, KeySym(Modifier));
+  XTestFakeKeyEvent(Display_, Held, True, CurrentTime);
+  XSync(Display_, False);
+  Sleep(Ms(10));
+  Key(Sym);
+  XTestFakeKeyEvent(Display_, Held, False, CurrentTime);
   XSync(Display_, False);
 }
 
@@ -504,6 +516,13 @@ void Session::FocusGame() {
   const std::optional<::Window> Game = FindNamed(Display_, DefaultRootWindow(Display_), "Wispvire");
   if (!Game) throw std::runtime_error("no game window to focus");
   XSetInputFocus(Display_, *Game, RevertToParent, CurrentTime);
+  XSync(Display_, False);
+}
+
+void Session::PlaceGameWindow(const Box& Area) {
+  const std::optional<::Window> Game = FindNamed(Display_, DefaultRootWindow(Display_), "Wispvire");
+  if (!Game) throw std::runtime_error("no game window to place");
+  XMoveResizeWindow(Display_, *Game, Area.X, Area.Y, unsigned(Area.W), unsigned(Area.H));
   XSync(Display_, False);
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 typedef struct _XDisplay Display;
@@ -77,6 +78,7 @@ struct SessionOptions {
   std::string WorkDir = {};           // the game's working directory; empty: beside the game
   std::vector<std::string> Env = {};  // NAME=value, over the ones the session sets
   std::string Without = {};           // an extension the X server leaves out (MIT-SHM, RENDER)
+  std::vector<std::string> GameArgs = {};  // the game's command-line arguments
 };
 
 // A folder of a test's own, removed with it.
@@ -107,6 +109,8 @@ class Session {
   int Scale() const { return Options_.Scale; }
 
   void LaunchGame();
+  // The arguments of the next launch.
+  void SetGameArgs(std::vector<std::string> Args) { Options_.GameArgs = std::move(Args); }
   // Another program in the same place and environment as the game, in its stead.
   void LaunchProgram(const std::string& Path);
   Clock::time_point LaunchedAt() const { return LaunchedAt_; }
@@ -121,6 +125,8 @@ class Session {
   void MoveTo(int X, int Y);
   void Click(unsigned Button);
   void Key(unsigned long KeySym);
+  // KeySym pressed while Modifier (a key such as XK_Alt_L) is held.
+  void KeyWith(unsigned long Modifier, unsigned long KeySym);
 
   Image Grab() const;
   Image Grab(const Box& Area) const;
@@ -138,6 +144,8 @@ class Session {
   // take it, and back to the game's window.
   void FocusElsewhere();
   void FocusGame();
+  // Moves and resizes the game's window, as a player dragging its frame would.
+  void PlaceGameWindow(const Box& Area);
   // The game's settings file: the session gives the game a configuration folder of its own.
   std::string SettingsFile() const { return TempDir_ + "/config/wispvire/settings.ini"; }
 

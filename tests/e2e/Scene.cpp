@@ -172,6 +172,20 @@ Image Crop(const Image& Picture, const Box& Area) {
   return Out;
 }
 
+Image Resized(const Image& Picture, const Box& Area, int Width, int Height) {
+  const Image Part = Crop(Picture, Area);
+  Image Out;
+  Out.Width = Width;
+  Out.Height = Height;
+  if (Part.Empty()) return Out;
+  Out.Pixels.reserve(size_t(Width) * size_t(Height));
+  for (int Y = 0; Y < Height; ++Y) {
+    for (int X = 0; X < Width; ++X)
+      Out.Pixels.push_back(Part.At(X * Part.Width / Width, Y * Part.Height / Height));
+  }
+  return Out;
+}
+
 void Patch(Image& Into, const Image& From, const Box& Area) {
   const Box C = Clip(Area, Into.Width, Into.Height);
   for (int Y = C.Y; Y < C.Y + C.H; ++Y) {

@@ -70,6 +70,8 @@ int CountIf(const Image& Picture, const Box& Area, const std::function<bool(uint
 int CountDifferent(const Image& A, const Image& B, const Box& Area, int Threshold = 24);
 bool Same(const Image& A, const Image& B, const Box& Area);
 Image Crop(const Image& Picture, const Box& Area);
+// Area of Picture brought to Width x Height, each pixel taken from the nearest one.
+Image Resized(const Image& Picture, const Box& Area, int Width, int Height);
 // Copies Area of From over the same place in Into.
 void Patch(Image& Into, const Image& From, const Box& Area);
 

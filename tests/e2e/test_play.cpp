@@ -648,6 +648,11 @@ TEST_P(LargeScreen, MenuAndPlayfieldAreTheLogicalFrameScaledUp) {
 // over a network), gets every pixel of the screen from the game instead.
 // The program around the game, as a desktop player meets it: leaving the window, the mute
 // key and the settings that outlast a run. One screen size: nothing here depends on it.
+// On this 1024 x 768 screen with no panels, the window the game opens: 16:9 at four fifths
+// of the width, centred; the 4:3 frame in it 613 x 460, between black bars.
+constexpr Box kDefaultWindow{102, 154, 819, 460};
+constexpr Box kFrameInDefaultWindow{103, 0, 613, 460};
+
 class Desktop : public Play {
  protected:
   void LaunchWith(std::vector<std::string> Env) {
@@ -673,6 +678,29 @@ class Desktop : public Play {
   }
   bool MenuHeard() const { return RecentRms(Ms(600)) > 500.0; }
   bool Silent() const { return RecentRms(Ms(600)) == 0.0; }
+  bool WaitForGameWindow(const Box& Area) const {
+    return Game
+        ->WaitForWindow(
+            [&](const Session::Window& W) {
+              return W.Title == "Wispvire" && W.Area.X == Area.X && W.Area.Y == Area.Y &&
+                     W.Area.W == Area.W && W.Area.H == Area.H;
+            },
+            Ms(3000))
+        .has_value();
+  }
+  // The frame as the default window shows it, brought back to the frame's size.
+  Image InWindow(const Image& Screen, const Box& Window) const {
+    const Box& F = kFrameInDefaultWindow;
+    return Resized(Screen, Box{Window.X + F.X, Window.Y + F.Y, F.W, F.H}, Where->R, Where->B);
+  }
+  // The default window's strips left and right of the frame are black.
+  static bool BarsBlack(const Image& Screen, const Box& Window) {
+    const Box& F = kFrameInDefaultWindow;
+    const Box Left{Window.X, Window.Y, F.X, Window.H};
+    const Box Right{Window.X + F.X + F.W, Window.Y, Window.W - F.X - F.W, Window.H};
+    return CountIf(Screen, Left, Black) == Left.W * Left.H &&
+           CountIf(Screen, Right, Black) == Right.W * Right.H;
+  }
   void WaitForMenuAndTune() {
     bool Menu = false;
     Last = WaitForMenu(Ms(10000), &Menu);
@@ -753,6 +781,83 @@ TEST_P(Desktop, ADamagedSettingsFileStartsWithTheDefaults) {
   WaitForMenuAndTune();
   EXPECT_TRUE(MenuHeard()) << "not heard with a damaged settings file";
   for (const Session::Window& W : Game->NamedWindows()) EXPECT_EQ(W.Title, "Wispvire");
+}
+
+// F11 and Alt+Enter: the game goes to a window that shows the whole frame, between black
+// bars, lets the pointer go and hides the cursor only over itself; a click in it plays;
+// back on the whole screen it grabs again. A window is where the next run starts.
+TEST_P(Desktop, F11SwitchesBetweenTheWholeScreenAndAFittedWindow) {
+  Launch();
+  WaitForMenuAndTune();
+  EXPECT_TRUE(Game->PointerGrabbed()) << "full screen without the grab";
+
+  Game->Key(XK_F11);
+  ASSERT_TRUE(WaitForGameWindow(kDefaultWindow)) << "no window after F11";
+  bool Fits = false;
+  Last = Game->GrabUntil([&](const Image& S) { return IsMenu(InWindow(S, kDefaultWindow)); },
+                         Ms(3000), &Fits);
+  EXPECT_TRUE(Fits) << "the menu does not fit the window";
+  EXPECT_TRUE(BarsBlack(Last, kDefaultWindow));
+  EXPECT_FALSE(Game->PointerGrabbed()) << "a window keeps the pointer";
+  Game->MoveTo(20, 20);
+  std::this_thread::sleep_for(Ms(300));
+  EXPECT_NE(Game->SystemCursorVisible(), std::optional<bool>(false)) << "cursor hidden outside";
+  Game->MoveTo(kDefaultWindow.X + 400, kDefaultWindow.Y + 440);
+  std::this_thread::sleep_for(Ms(300));
+  EXPECT_NE(Game->SystemCursorVisible(), std::optional<bool>(true)) << "cursor shown over the game";
+
+  Game->Click(kLeftButton);
+  bool Playing = false;
+  Last = Game->GrabUntil([&](const Image& S) { return IsPlayfield(InWindow(S, kDefaultWindow)); },
+                         Ms(3000), &Playing);
+  EXPECT_TRUE(Playing) << "a click in the window did not start a game";
+
+  Game->KeyWith(XK_Alt_L, XK_Return);
+  ASSERT_TRUE(WaitForGameWindow(Box{0, 0, Where->R, Where->B})) << "not full screen again";
+  Last = Game->GrabUntil([&](const Image& S) { return IsPlayfield(S); }, Ms(3000), &Playing);
+  EXPECT_TRUE(Playing) << "the playfield does not fill the screen";
+  std::this_thread::sleep_for(Ms(300));
+  EXPECT_TRUE(Game->PointerGrabbed()) << "full screen again without the grab";
+
+  Game->Key(XK_F11);
+  ASSERT_TRUE(WaitForGameWindow(kDefaultWindow));
+  Game->Key(XK_Escape);
+  std::this_thread::sleep_for(Ms(300));
+  Game->Key(XK_Escape);
+  ASSERT_EQ(Game->WaitGameExit(Ms(5000)), 0);
+  Game->LaunchGame();
+  EXPECT_TRUE(WaitForGameWindow(kDefaultWindow)) << "the next run is not in a window";
+}
+
+// --windowed starts in a window; the place and size the player gives it are the next
+// run's, and the frame is fitted to each.
+TEST_P(Desktop, AWindowComesBackWhereThePlayerLeftIt) {
+  SessionOptions Options{GetParam().Width, GetParam().Height};
+  Options.GameArgs = {"--windowed"};
+  LaunchOn(Options);
+  ASSERT_TRUE(WaitForGameWindow(kDefaultWindow)) << "--windowed gave no window";
+  bool Menu = false;
+  Game->GrabUntil([&](const Image& S) { return IsMenu(InWindow(S, kDefaultWindow)); }, Ms(10000),
+                  &Menu);
+  ASSERT_TRUE(Menu) << "no menu in the window";
+
+  const Box Moved{60, 50, 640, 480};  // the frame's own shape: no bars
+  Game->PlaceGameWindow(Moved);
+  ASSERT_TRUE(WaitForGameWindow(Moved));
+  bool Fits = false;
+  Last =
+      Game->GrabUntil([&](const Image& S) { return IsMenu(Resized(S, Moved, Where->R, Where->B)); },
+                      Ms(3000), &Fits);
+  EXPECT_TRUE(Fits) << "the menu does not fit the resized window";
+  Game->Key(XK_Escape);
+  ASSERT_EQ(Game->WaitGameExit(Ms(5000)), 0);
+
+  Game->LaunchGame();
+  EXPECT_TRUE(WaitForGameWindow(Moved)) << "the window did not come back where it was left";
+  Last =
+      Game->GrabUntil([&](const Image& S) { return IsMenu(Resized(S, Moved, Where->R, Where->B)); },
+                      Ms(10000), &Fits);
+  EXPECT_TRUE(Fits) << "no menu in the window";
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktop, Desktop, ::testing::Values(Screen{1024, 768}),
