@@ -17,8 +17,8 @@
 #include "platform/host/App.h"
 #include "platform/host/Form.h"
 #include "platform/host/Host.h"
+#include "platform/host/Preferences.h"
 #include "platform/host/TickSchedule.h"
-#include "platform/host/WindowPlace.h"
 #include "platform/system/Dialogs.h"
 #include "platform/system/Pace.h"
 #include "platform/system/Settings.h"
@@ -94,46 +94,6 @@ std::vector<TRect> WorkAreas() {
   return Areas;
 }
 
-// What the player chose around the game and finds again at the next run: the mute, and
-// the window or the whole screen, with the window's place.
-class TPreferences {
- public:
-  TPreferences() : Path_(SettingsPath()) {
-    if (Path_) Settings_ = LoadSettings(*Path_);
-  }
-  // Before the form starts its first sound.
-  void Apply() const { audio::SetMuted(Settings_.Muted); }
-  void ToggleMute() {
-    Settings_.Muted = !Settings_.Muted;
-    audio::SetMuted(Settings_.Muted);
-    Save();
-  }
-  bool Windowed() const { return Settings_.Windowed; }
-  // The window's place, kept if it is still on a screen.
-  TWindowPlace Window() const { return PlaceWindow(Settings_.Window, WorkAreas()); }
-  void SetWindowed(bool Windowed) {
-    Settings_.Windowed = Windowed;
-    Save();
-  }
-  // Kept when the program ends, not at each step of a drag.
-  void RememberWindow(const TWindowPlace& Place) {
-    WindowMoved_ |= !(Place == Settings_.Window);
-    Settings_.Window = Place;
-  }
-  void SaveWindow() const {
-    if (WindowMoved_) Save();
-  }
-
- private:
-  void Save() const {
-    if (Path_ && !SaveSettings(*Path_, Settings_))
-      std::fprintf(stderr, "Wispvire: cannot write the settings to %s\n", Path_->c_str());
-  }
-  std::optional<std::string> Path_;
-  TSettings Settings_;
-  bool WindowMoved_ = false;
-};
-
 // --windowed or --fullscreen: how this run starts, whatever the settings say.
 std::optional<bool> WindowedAsked(const std::vector<std::string>& Arguments) {
   std::optional<bool> Windowed;
@@ -181,7 +141,7 @@ struct TLoop {
 void SwitchWindow(TLoop& Loop) {
   TSdlScreen& Screen = Loop.Screen;
   const bool ToWindow = Screen.FullScreen();
-  Screen.SetFullScreen(!ToWindow, Loop.Preferences.Window());
+  Screen.SetFullScreen(!ToWindow, Loop.Preferences.Window(WorkAreas()));
   GrabInFullScreen(Screen);
   Loop.Preferences.SetWindowed(ToWindow);
   Loop.Host.Invalidate();
@@ -299,7 +259,7 @@ bool RunInWindow(THost& Host, bool Windowed) {
   const TForm& Form = *Host.Form();
   TPreferences Preferences;
   TSdlScreen Screen;
-  const bool Opened = Windowed ? Screen.OpenResizable(Form.Caption, Preferences.Window())
+  const bool Opened = Windowed ? Screen.OpenResizable(Form.Caption, Preferences.Window(WorkAreas()))
                                : Screen.Open(Form.Caption, Form.Width(), Form.Height());
   if (!Opened) {
     std::fprintf(stderr, "Wispvire: cannot open the window: %s\n", SDL_GetError());
@@ -328,7 +288,7 @@ void TApplication::Adopt(std::unique_ptr<TForm> Form) {
     return;
   }
   // The system's devices, on the screen size the display reported, and the player's mute.
-  TPreferences().Apply();
+  TPreferences().ApplyMute();
   Host_ = std::make_unique<THost>();
   Host_->Adopt(std::move(Form));
 }

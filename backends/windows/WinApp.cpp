@@ -1,6 +1,6 @@
 // The application over Win32: one borderless window on the whole primary monitor, the 15 ms
-// timer, and the events of the main form. Alt+Tab away frees the cursor; back, the game
-// takes it again and repaints, where it was.
+// timer, and the events of the main form. Alt+Tab away frees the cursor and stops the game
+// and its sound; back, the game takes the cursor again and goes on where it was. M mutes.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +10,7 @@
 #include "platform/host/App.h"
 #include "platform/host/Form.h"
 #include "platform/host/Host.h"
+#include "platform/host/Preferences.h"
 #include "platform/host/TickSchedule.h"
 #include "platform/system/Pace.h"
 
@@ -29,6 +30,24 @@ TWinScreen* TheScreen = nullptr;
 HWND TheWindow = nullptr;
 bool CursorHeld = false;
 bool SystemCursorShown = true;
+TPreferences* ThePreferences = nullptr;
+
+// Whether the player is at the game: its window active and not minimised. Until it has been
+// active once it counts as present, as a window started behind another still plays.
+class TPresence {
+ public:
+  void Activate(bool Active) {
+    Active_ = Active;
+    HadFocus_ |= Active;
+  }
+  bool Away(HWND Window) const { return (HadFocus_ && !Active_) || IsIconic(Window) != FALSE; }
+
+ private:
+  bool Active_ = false;
+  bool HadFocus_ = false;
+};
+
+TPresence Presence;
 
 // The keys the game and a player may use, as the form's virtual-key codes (Windows' own);
 // 0 for others.
@@ -97,8 +116,14 @@ void Repaint() {
 }
 
 void Activate(bool Active) {
+  Presence.Activate(Active);
   win::HoldCursor(Active);
   if (Active) Repaint();
+}
+
+// M alone, the key the program answers itself, around the game.
+bool IsMuteKey(WPARAM Key) {
+  return Key == 'M' && !KeyHeld(VK_CONTROL) && !KeyHeld(VK_MENU) && !KeyHeld(VK_SHIFT);
 }
 
 // The host's events; false for a message it does not take.
@@ -121,6 +146,11 @@ bool DeliverInput(UINT Message, WPARAM W, LPARAM L) {
       // Alt+F4 and the other system keys stay the system's.
       const uint16_t Key = VirtualKey(W);
       if (Key == 0 || (Message == WM_SYSKEYDOWN && Key != VK_F10)) return false;
+      const bool Repeated = (L & (LPARAM(1) << 30)) != 0;
+      if (Message == WM_KEYDOWN && IsMuteKey(W)) {
+        if (!Repeated) ThePreferences->ToggleMute();
+        return true;
+      }
       TheHost->KeyDown(Key, KeyShiftState());
       return true;
     }
@@ -163,6 +193,9 @@ void ReportFirstFrame() {
   std::fflush(stdout);
 }
 
+// How long the loop waits for a message while the player is away: only to notice one.
+constexpr DWORD kAwayWaitMs = 250;
+
 uint64_t NowMs() {
   using namespace std::chrono;
   return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
@@ -182,17 +215,26 @@ bool PumpMessages(THost& Host) {
 void RunLoop(THost& Host) {
   TTickSchedule Ticks(NowMs());
   bool FirstShown = false;
+  bool WasAway = false;
   const bool TimeStartUp = FirstFrameOnly();
   TPaceReport Pace;
   Host.Invalidate();
   while (Host.Running()) {
     const uint64_t Now = NowMs();
-    const DWORD Wait = DWORD(Ticks.WaitMs(Now));
+    const DWORD Wait = WasAway ? kAwayWaitMs : DWORD(Ticks.WaitMs(Now));
     MsgWaitForMultipleObjectsEx(0, nullptr, Wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     if (!PumpMessages(Host)) Host.Close();
     if (!Host.Running()) break;
     const uint64_t After = NowMs();
-    const bool TimerDue = Ticks.TakeDue(After);
+    // Away from the game, its ticks and sound stop; back, they go on from where they were,
+    // the next tick a period later, with none to catch up.
+    const bool Away = Presence.Away(TheWindow);
+    if (Away != WasAway) {
+      win::HoldSound(Away);
+      WasAway = Away;
+      Ticks.Restart(After);
+    }
+    const bool TimerDue = !Away && Ticks.TakeDue(After);
     if (TimerDue) Pace.Tick();
     if (!Host.Step(TimerDue)) continue;
     Pace.Paint();
@@ -209,12 +251,14 @@ void RunLoop(THost& Host) {
 
 // Opens the window and runs the host's loop in it until the form ends; false when the
 // window cannot be opened.
-bool RunInWindow(THost& Host) {
+bool RunInWindow(THost& Host, TPreferences& Preferences) {
+  ThePreferences = &Preferences;
   TWinScreen Screen;
   TheScreen = &Screen;
   if (!Screen.Open(Host.Form()->Caption, &WindowProcedure)) {
     std::fprintf(stderr, "Wispvire: cannot open the window (error %lu)\n", GetLastError());
     TheScreen = nullptr;
+    ThePreferences = nullptr;
     return false;
   }
   TheWindow = Screen.Window();
@@ -232,6 +276,7 @@ bool RunInWindow(THost& Host) {
   TheHost = nullptr;
   TheWindow = nullptr;
   TheScreen = nullptr;
+  ThePreferences = nullptr;
   return true;
 }
 
@@ -253,6 +298,7 @@ void TApplication::Adopt(std::unique_ptr<TForm> Form) {
   const SIZE Size = TWinScreen::MonitorSize();
   const int S = PresentationScale(Size.cx, Size.cy);
   called_by_backends::SetScreenSize(Size.cx / S, Size.cy / S);
+  TPreferences().ApplyMute();  // before the form starts its first sound
   Host_ = std::make_unique<THost>();
   Host_->Adopt(std::move(Form));
 }
@@ -260,7 +306,8 @@ void TApplication::Adopt(std::unique_ptr<TForm> Form) {
 int TApplication::Run() {
   int ExitCode = 1;
   if (Host_) {
-    const bool Shown = Host_->Form() == nullptr || RunInWindow(*Host_);
+    TPreferences Preferences;
+    const bool Shown = Host_->Form() == nullptr || RunInWindow(*Host_, Preferences);
     Host_->DestroyForm();
     if (Shown) ExitCode = Host_->ExitCode().value_or(0);
     Host_.reset();

@@ -29,6 +29,7 @@ struct TDevice {
 };
 
 TDevice* Device = nullptr;
+bool SoundHeld = false;
 
 void Fill(TDevice& D, WAVEHDR& Header, std::vector<int16_t>& Samples) {
   audio::TheMixer().Mix(Samples.data(), size_t(audio::kDeviceBufferFrames));
@@ -91,6 +92,7 @@ int OpenAudioDevice() {
 void StartAudioDevice() {
   if (Device == nullptr || Device->Feeder.joinable()) return;
   TDevice& D = *Device;
+  if (SoundHeld) waveOutPause(D.Out);
   D.Feeder = std::thread([&D] { Feed(D); });
 }
 
@@ -105,3 +107,17 @@ void CloseAudioDevice() {
 }
 
 }  // namespace platform::backend
+
+namespace platform::win {
+
+void HoldSound(bool Hold) {
+  backend::SoundHeld = Hold;
+  if (backend::Device == nullptr) return;
+  if (Hold) {
+    waveOutPause(backend::Device->Out);
+  } else {
+    waveOutRestart(backend::Device->Out);
+  }
+}
+
+}  // namespace platform::win

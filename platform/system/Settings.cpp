@@ -99,6 +99,12 @@ std::string FormatSettings(const TSettings& Settings) {
 }
 
 std::optional<std::string> SettingsPath() {
+#ifdef _WIN32
+  // Windows keeps a user's program settings in the roaming application data folder.
+  const char* AppData = std::getenv("APPDATA");
+  if (AppData != nullptr && AppData[0] != '\0')
+    return std::string(AppData) + "\\Wispvire\\settings.ini";
+#endif
   if (const auto Config = AbsoluteEnv("XDG_CONFIG_HOME")) return *Config + "/wispvire/settings.ini";
   if (const auto Home = AbsoluteEnv("HOME")) return *Home + "/.config/wispvire/settings.ini";
   return std::nullopt;

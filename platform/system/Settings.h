@@ -32,7 +32,7 @@ TSettings ParseSettings(const std::string& Text);
 std::string FormatSettings(const TSettings& Settings);
 
 // $XDG_CONFIG_HOME/wispvire/settings.ini, else ~/.config/wispvire/settings.ini; nothing
-// when neither variable is set to an absolute path.
+// when neither variable is set to an absolute path. On Windows, %APPDATA%\Wispvire first.
 std::optional<std::string> SettingsPath();
 
 TSettings LoadSettings(const std::string& Path);
