@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace e2e {
 
@@ -284,6 +285,16 @@ double LowRms(const std::vector<int16_t>& Stereo, size_t First, size_t Count) {
     if (I >= First) Sum += Y2 * Y2;
   }
   return std::sqrt(Sum / double(End - First));
+}
+
+std::optional<double> NextLoudness(const Session& Game, Ms Span) {
+  const size_t From = Game.AudioFrames();
+  const auto Deadline = Clock::now() + Span * 4;
+  while (Game.AudioFrames() < From + FramesFor(Span) && Clock::now() < Deadline)
+    std::this_thread::sleep_for(Ms(20));
+  const std::vector<int16_t> Audio = Game.AudioSamples();
+  if (Audio.size() / 2 < From + FramesFor(Span)) return std::nullopt;
+  return Rms(Audio, From, FramesFor(Span));
 }
 
 }  // namespace e2e

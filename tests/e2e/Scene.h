@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,5 +98,8 @@ constexpr size_t kAudioRate = 44100;
 inline size_t FramesFor(Ms Duration) {
   return size_t(Duration.count()) * kAudioRate / 1000;
 }
+// The loudness (RMS) of the sound the game writes over the next Span, once it has written
+// it; nothing when it writes less within four times Span.
+std::optional<double> NextLoudness(const Session& Game, Ms Span);
 
 }  // namespace e2e

@@ -666,15 +666,11 @@ class Desktop : public Play {
     const size_t At = Log.rfind(" ticks ");
     return At == std::string::npos ? -1 : std::atoll(Log.c_str() + At + 7);
   }
-  // The loudness of the sound the game wrote over the last Span, once it has written it.
+  // The loudness of the sound the game writes over the next Span.
   double RecentRms(Ms Span) const {
-    const size_t From = Game->AudioFrames();
-    const auto Deadline = Clock::now() + Span * 4;
-    while (Game->AudioFrames() < From + FramesFor(Span) && Clock::now() < Deadline)
-      std::this_thread::sleep_for(Ms(20));
-    const std::vector<int16_t> Audio = Game->AudioSamples();
-    EXPECT_GE(Audio.size() / 2, From + FramesFor(Span)) << "the audio device wrote too little";
-    return Rms(Audio, From, FramesFor(Span));
+    const std::optional<double> Loudness = NextLoudness(*Game, Span);
+    EXPECT_TRUE(Loudness.has_value()) << "the audio device wrote too little";
+    return Loudness.value_or(-1.0);
   }
   bool MenuHeard() const { return RecentRms(Ms(600)) > 500.0; }
   bool Silent() const { return RecentRms(Ms(600)) == 0.0; }

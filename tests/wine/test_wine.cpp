@@ -61,7 +61,12 @@ class Wine : public ::testing::Test {
                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
     }
     Game.reset();
-    // The prefix's server ends before its folder goes.
+    EndWineServer();  // before the prefix's folder goes
+  }
+
+  // Ends the prefix's Wine server and the programs it keeps, as a restart of the computer
+  // would: a next launch starts them afresh.
+  void EndWineServer() const {
     const std::string Kill = "WINEPREFIX='" + Prefix.Path() + "' " WV_WINESERVER " -k 2>/dev/null";
     if (std::system(Kill.c_str()) != 0) {
       // No server left to end.
@@ -240,6 +245,30 @@ TEST_F(Wine, ALeftClickStartsAOneDuckGameAndADuckIsShotDown) {
   bool Scored = false;
   Last = Game->GrabUntil(ScoreChanged, Ms(5000), &Scored);
   EXPECT_TRUE(Scored) << "the score did not change";
+}
+
+// M silences the game; the mute is kept in the user's application data for the next run.
+TEST_F(Wine, MuteSilencesTheGameAndIsKeptForTheNextRun) {
+  Launch();
+  bool Menu = false;
+  Last = WaitForMenu(kStartUp, &Menu);
+  ASSERT_TRUE(Menu) << "no menu";
+  EXPECT_GT(NextLoudness(*Game, Ms(1000)).value_or(0.0), 100.0) << "the menu tune is silent";
+  Game->Key(XK_m);
+  std::this_thread::sleep_for(Ms(500));  // what the sound card already holds
+  EXPECT_EQ(NextLoudness(*Game, Ms(1000)), std::optional<double>(0.0)) << "still heard after M";
+  Game->Key(XK_Escape);
+  ASSERT_EQ(Game->WaitGameExit(Ms(10000)), 0);
+  EndWineServer();
+
+  Game->LaunchProgram(WV_WINE_LAUNCHER);
+  Last = WaitForMenu(kStartUp, &Menu);
+  ASSERT_TRUE(Menu) << "no menu the second time";
+  std::this_thread::sleep_for(Ms(500));
+  EXPECT_EQ(NextLoudness(*Game, Ms(1000)), std::optional<double>(0.0)) << "the mute was not kept";
+  Game->Key(XK_m);
+  std::this_thread::sleep_for(Ms(500));
+  EXPECT_GT(NextLoudness(*Game, Ms(1000)).value_or(0.0), 100.0) << "not heard after unmuting";
 }
 
 TEST_F(Wine, EscapeLeavesTheGameThenTheProgramWithExitCodeZero) {
