@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the game and the tests need, only those missing.
-# Runs as root, or through sudo otherwise.
+# Installs the Debian packages the build, the game and the tests need, only those missing,
+# and any packages named as arguments. Runs as root, or through sudo otherwise.
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
@@ -13,6 +13,7 @@ packages=(
   libx11-dev libxext-dev libxrender-dev libxtst-dev libxfixes-dev zlib1g-dev libpixman-1-dev clang
   emscripten libstb-dev chromium chromium-driver python3-selenium
   clang-format clang-tidy
+  "$@"
 )
 missing=()
 for p in "${packages[@]}"; do
