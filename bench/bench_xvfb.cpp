@@ -143,6 +143,18 @@ std::optional<TScenes> MeasureMenuAndPlay(e2e::Session& Game, pid_t Server) {
   return Out;
 }
 
+// Until the game has painted a hundred frames; false, said, when it does not.
+bool WaitForPaints(const e2e::Session& Game, const std::string& Size) {
+  const auto Deadline = Clock::now() + Ms(15000);
+  while (LastPace(Game).Paints < 100 && Clock::now() < Deadline) {
+    std::this_thread::sleep_for(Ms(50));
+  }
+  if (LastPace(Game).Paints >= 100) return true;
+  std::printf("under Xvfb at %s: the game did not paint\n%s", Size.c_str(),
+              Game.GameStderr().c_str());
+  return false;
+}
+
 bool MeasureSize(TFigures& Out, int Width, int Height, int Scale) {
   const std::string Size = std::to_string(Width) + "x" + std::to_string(Height);
   e2e::Session Game(e2e::SessionOptions{.Width = Width,
@@ -151,15 +163,7 @@ bool MeasureSize(TFigures& Out, int Width, int Height, int Scale) {
                                         .Scale = Scale,
                                         .Env = {"WISPVIRE_PACE=1"}});
   Game.LaunchGame();
-  const auto Deadline = Clock::now() + Ms(15000);
-  while (LastPace(Game).Paints < 100 && Clock::now() < Deadline) {
-    std::this_thread::sleep_for(Ms(50));
-  }
-  if (LastPace(Game).Paints < 100) {
-    std::printf("under Xvfb at %s: the game did not paint\n%s", Size.c_str(),
-                Game.GameStderr().c_str());
-    return false;
-  }
+  if (!WaitForPaints(Game, Size)) return false;
   const std::optional<TScenes> Scenes = MeasureMenuAndPlay(Game, Game.ServerPid());
   if (!Scenes) {
     std::printf("under Xvfb at %s: no wave began\n", Size.c_str());
@@ -171,6 +175,30 @@ bool MeasureSize(TFigures& Out, int Width, int Height, int Scale) {
   // The worse of the two scenes, against the 66.7 a second of the 15 ms tick.
   Out.push_back({"paints_per_s_" + Size, std::min(Menu.PaintsPerS, Play.PaintsPerS)});
   Out.push_back({"ticks_per_s_" + Size, std::min(Menu.TicksPerS, Play.TicksPerS)});
+  return true;
+}
+
+// The game in the window it opens on a 1920 x 1080 screen (--windowed): the 1920 x 1080
+// frame shrunk into 1536 x 864, every changed rectangle filtered. The menu, then play from
+// ten seconds after the click that starts a game, one shot a second into the sky.
+bool MeasureWindow(TFigures& Out) {
+  const std::string Size = "window_1536x864";
+  e2e::Session Game(e2e::SessionOptions{.Width = 1920,
+                                        .Height = 1080,
+                                        .AudioDriver = "dummy",
+                                        .Env = {"WISPVIRE_PACE=1"},
+                                        .GameArgs = {"--windowed"}});
+  Game.LaunchGame();
+  if (!WaitForPaints(Game, Size)) return false;
+  const e2e::Box Shown{192, 108, 1536, 864};
+  Game.MoveTo(Shown.X + Shown.W - 24, Shown.Y + Shown.H - 24);
+  Report(Out, "menu", Size, Measure(Game, Game.ServerPid(), [](int) {}));
+  Game.Click(kLeftButton);
+  std::this_thread::sleep_for(Ms(10000));
+  Report(Out, "play", Size, Measure(Game, Game.ServerPid(), [&](int Step) {
+           Game.MoveTo(Shown.X + 150 + Step * 97 % 700, Shown.Y + 50 + Step * 53 % 250);
+           Game.Click(kLeftButton);
+         }));
   return true;
 }
 
@@ -301,6 +329,7 @@ TFigures MeasureUnderXvfb(const std::string& BareSdlProgram) {
     MeasureStartUp(Out, BareSdlProgram);
     MeasureSize(Out, 1920, 1080, 1);
     MeasureSize(Out, 3840, 2160, 2);
+    MeasureWindow(Out);
   } catch (const std::exception& Error) {
     std::printf("under Xvfb: %s\n", Error.what());
   }

@@ -1,6 +1,7 @@
 #include "platform/canvas/Scale.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -96,12 +97,74 @@ TSample SampleAt(int WindowPixel, int Shown, int Frame) {
   return TSample{First, std::min(First + 1, Frame - 1), uint32_t(Position & 0xFFFF) >> 8};
 }
 
-// A and B mixed, B weighing Weight / 256; the alpha byte stays opaque.
+// A and B mixed, B weighing Weight / 256; the alpha byte stays opaque. Most neighbours in
+// a frame are alike (sky, night, ground): those need no arithmetic.
 TPixel Mixed(TPixel A, TPixel B, uint32_t Weight) {
+  if (A == B) return A | 0xFF000000u;
   const uint32_t Keep = 256 - Weight;
   const uint32_t RedBlue = ((A & 0xFF00FFu) * Keep + (B & 0xFF00FFu) * Weight) >> 8;
   const uint32_t Green = ((A & 0x00FF00u) * Keep + (B & 0x00FF00u) * Weight) >> 8;
   return 0xFF000000u | (RedBlue & 0xFF00FFu) | (Green & 0x00FF00u);
+}
+
+// Frame rows filtered across to the shrunk picture's columns. The last two are kept:
+// neighbouring window rows mostly read the same frame rows.
+class TFilteredRows {
+ public:
+  TFilteredRows(const TBitmap& Frame, const std::vector<TSample>& Columns)
+      : Frame_(Frame), Columns_(Columns) {
+    for (TSlot& Slot : Slots_) Slot.Pixels.resize(Columns.size());
+  }
+  // Frame row Y filtered, leaving the row at Keep (the other one in use) in place.
+  const TPixel* Row(int Y, const TPixel* Keep = nullptr) {
+    for (const TSlot& Slot : Slots_)
+      if (Slot.Y == Y) return Slot.Pixels.data();
+    TSlot& Slot = Slots_[0].Pixels.data() == Keep ? Slots_[1] : Slots_[0];
+    if (&Slot == &Slots_[0]) std::swap(Slots_[0], Slots_[1]);  // the older one goes next
+    TSlot& Fresh = Slots_[1];
+    Fresh.Y = Y;
+    const TPixel* Source = Frame_.ScanLine(Y);
+    TPixel* Out = Fresh.Pixels.data();
+    for (const TSample& C : Columns_) *Out++ = Mixed(Source[C.First], Source[C.Second], C.Next);
+    return Fresh.Pixels.data();
+  }
+
+ private:
+  struct TSlot {
+    int Y = -1;
+    std::vector<TPixel> Pixels;
+  };
+  const TBitmap& Frame_;
+  const std::vector<TSample>& Columns_;
+  std::array<TSlot, 2> Slots_;
+};
+
+// Upper and Lower mixed, Lower weighing Weight / 256, pixel by pixel: the formula of Mixed,
+// four pixels at a time where SSE2 is there.
+void MixRows(const TPixel* Upper, const TPixel* Lower, uint32_t Weight, int Count, TPixel* Out) {
+  if (Weight == 0) {
+    std::memcpy(Out, Upper, size_t(Count) * sizeof(TPixel));
+    return;
+  }
+  int X = 0;
+#ifdef __SSE2__
+  const __m128i Keep = _mm_set1_epi16(short(256 - Weight));
+  const __m128i Take = _mm_set1_epi16(short(Weight));
+  const __m128i Zero = _mm_setzero_si128();
+  const __m128i Opaque = _mm_set1_epi32(int(0xFF000000u));
+  auto Mix = [&](__m128i A, __m128i B) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(A, Keep), _mm_mullo_epi16(B, Take)), 8);
+  };
+  for (; X + 4 <= Count; X += 4) {
+    const __m128i A = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Upper + X));
+    const __m128i B = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Lower + X));
+    const __m128i Low = Mix(_mm_unpacklo_epi8(A, Zero), _mm_unpacklo_epi8(B, Zero));
+    const __m128i High = Mix(_mm_unpackhi_epi8(A, Zero), _mm_unpackhi_epi8(B, Zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + X),
+                     _mm_or_si128(_mm_packus_epi16(Low, High), Opaque));
+  }
+#endif
+  for (; X < Count; ++X) Out[X] = Mixed(Upper[X], Lower[X], Weight);
 }
 
 void CopyShrunk(const TBitmap& Frame, const TRect& Target, const TFit& Fit, uint8_t* Base,
@@ -111,16 +174,13 @@ void CopyShrunk(const TBitmap& Frame, const TRect& Target, const TFit& Fit, uint
   Columns.reserve(size_t(Target.Width()));
   for (int X = Target.Left; X < Target.Right; ++X)
     Columns.push_back(SampleAt(X - S.Left, S.Width(), Fit.FrameWidth));
+  TFilteredRows Filtered(Frame, Columns);
   for (int Y = Target.Top; Y < Target.Bottom; ++Y) {
     const TSample Row = SampleAt(Y - S.Top, S.Height(), Fit.FrameHeight);
-    const TPixel* Upper = Frame.ScanLine(Row.First);
-    const TPixel* Lower = Frame.ScanLine(Row.Second);
+    const TPixel* Upper = Filtered.Row(Row.First);
+    const TPixel* Lower = Row.Next == 0 ? Upper : Filtered.Row(Row.Second, Upper);
     auto* Out = reinterpret_cast<TPixel*>(Base + ptrdiff_t(Y) * Pitch) + Target.Left;
-    for (const TSample& C : Columns) {
-      const TPixel Top = Mixed(Upper[C.First], Upper[C.Second], C.Next);
-      const TPixel Bottom = Mixed(Lower[C.First], Lower[C.Second], C.Next);
-      *Out++ = Mixed(Top, Bottom, Row.Next);
-    }
+    MixRows(Upper, Lower, Row.Next, Target.Width(), Out);
   }
 }
 
