@@ -134,7 +134,7 @@ TEST(CopyFitted, AnAreaAloneGivesTheSamePixelsAsTheWholeFrame) {
       platform::CopyFitted(Changed, Whole, Fit, After.data(), Pitch);
       for (int Y = 0; Y < WindowH; ++Y) {
         for (int X = 0; X < WindowW; ++X) {
-          const size_t At = size_t(Y * WindowW + X);
+          const size_t At = size_t(Y) * size_t(WindowW) + size_t(X);
           const bool Inside =
               X >= Written.Left && X < Written.Right && Y >= Written.Top && Y < Written.Bottom;
           ASSERT_EQ(Part[At], Inside ? Full[At] : kUntouched)
