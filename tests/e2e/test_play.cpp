@@ -559,20 +559,28 @@ TEST_P(Play, RightButtonLaunchesTwoDucksPerWave) {
       },
       Ms(10000), &Two);
   ASSERT_TRUE(Two) << "fewer than two ducks in the sky";
-  // Both fly: between two looks 150 ms apart each has moved. A duck may pass behind
-  // the tree or cross the other one, so a few looks are allowed.
+  // Both fly: between two looks 150 ms apart each has moved, by no more than a duck flies
+  // in the time the looks really took (a screenshot of a large screen takes a while). A duck
+  // may pass behind the tree or cross the other one, so a few looks are allowed.
   int Moved = 0;
+  auto SeenAt = Clock::now();
   for (int Look = 0; Look < 10 && Moved < 2; ++Look) {
     std::this_thread::sleep_for(Ms(150));
     const std::vector<Blob> After = Ducks(Game->Grab(), Sky);
+    const auto AfterAt = Clock::now();
+    const double Apart = std::chrono::duration<double, std::milli>(AfterAt - SeenAt).count();
+    const double Farthest = 200.0 * std::max(1.0, Apart / 150.0);
     Moved = 0;
     for (const Blob& B : Seen) {
       double Nearest = 1e9;
       for (const Blob& A : After)
         Nearest = std::min(Nearest, std::hypot(A.CenterX - B.CenterX, A.CenterY - B.CenterY));
-      Moved += Nearest > 2.0 && Nearest < 200.0;
+      Moved += Nearest > 2.0 && Nearest < Farthest;
     }
-    if (After.size() >= 2) Seen = After;
+    if (After.size() >= 2) {
+      Seen = After;
+      SeenAt = AfterAt;
+    }
   }
   EXPECT_GE(Moved, 2) << "the two objects in the sky do not both fly";
 
