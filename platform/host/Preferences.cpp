@@ -1,15 +1,31 @@
 #include "platform/host/Preferences.h"
 
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 #include "platform/audio/AudioOutput.h"
 #include "platform/host/WindowPlace.h"
 
 namespace platform {
 
-TPreferences::TPreferences() : Path_(SettingsPath()) {
-  if (Path_) Settings_ = LoadSettings(*Path_);
+TPreferences::TPreferences() {
+  const std::optional<std::string> Path = SettingsPath();
+  if (!Path) {
+    Keep_ = [](const TSettings&) {};
+    return;
+  }
+  Settings_ = LoadSettings(*Path);
+  Keep_ = [Path = *Path](const TSettings& Settings) {
+    if (!SaveSettings(Path, Settings))
+      std::fprintf(stderr, "Wispvire: cannot write the settings to %s\n", Path.c_str());
+  };
 }
+
+TPreferences::TPreferences(const std::string& Text, std::function<void(const std::string&)> Keep)
+    : Settings_(ParseSettings(Text)), Keep_([Keep = std::move(Keep)](const TSettings& Settings) {
+        Keep(FormatSettings(Settings));
+      }) {}
 
 void TPreferences::ApplyMute() const {
   audio::SetMuted(Settings_.Muted);
@@ -37,11 +53,6 @@ void TPreferences::RememberWindow(const TWindowPlace& Place) {
 
 void TPreferences::SaveWindow() const {
   if (WindowMoved_) Save();
-}
-
-void TPreferences::Save() const {
-  if (Path_ && !SaveSettings(*Path_, Settings_))
-    std::fprintf(stderr, "Wispvire: cannot write the settings to %s\n", Path_->c_str());
 }
 
 }  // namespace platform

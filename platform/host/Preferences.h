@@ -1,9 +1,10 @@
 // What the player chose around the game and finds again at the next run: the mute, and the
 // window or the whole screen, with the window's place. Kept in the settings file
-// (platform/system/Settings.h); a file that cannot be written is said on stderr, never in
-// a box: the game goes on as chosen.
+// (platform/system/Settings.h), or as the same text wherever a platform keeps it (the
+// browser's local storage); a file that cannot be written is said on stderr, never in a
+// box: the game goes on as chosen.
 #pragma once
-#include <optional>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ class TPreferences {
  public:
   // Reads the settings file, if there is one where SettingsPath says.
   TPreferences();
+  // Over settings kept elsewhere: Text as last kept, and Keep to keep a new text.
+  TPreferences(const std::string& Text, std::function<void(const std::string&)> Keep);
 
   // Before the form starts its first sound.
   void ApplyMute() const;
@@ -30,9 +33,9 @@ class TPreferences {
   void SaveWindow() const;
 
  private:
-  void Save() const;
-  std::optional<std::string> Path_;
+  void Save() const { Keep_(Settings_); }
   TSettings Settings_;
+  std::function<void(const TSettings&)> Keep_;
   bool WindowMoved_ = false;
 };
 
