@@ -244,6 +244,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE void wv_toggle_mute() {
   platform::Preferences.ToggleMute();
 }
 
+extern "C" EMSCRIPTEN_KEEPALIVE int wv_muted() {
+  return platform::audio::Muted() ? 1 : 0;
+}
+
 extern "C" EMSCRIPTEN_KEEPALIVE void wv_mouse_move(int X, int Y, int Buttons, int Mods) {
   using namespace platform;
   if (Live == nullptr) return;

@@ -13,10 +13,16 @@ var Module = (function () {
   const touchScreen = navigator.maxTouchPoints > 0 || window.matchMedia('(pointer: coarse)').matches;
   const settingsKey = 'wispvire.settings';
   let context = null, image = null, imageBuffer = null, imagePtr = 0;
-  let width = 0, height = 0, running = false, audio = null;
+  let width = 0, height = 0, running = false, audio = null, timer = 0;
   const boxes = [];
-  // Figures the tests and the README read; ticks() counts the game's ticks.
-  const stats = {startMs: performance.now(), firstFrameMs: null, paints: 0, ticks: () => Module._wv_tick_count()};
+  // Figures the tests and the README read: the game's ticks so far, whether it is muted and
+  // the state of its Web Audio.
+  const stats = {
+    startMs: performance.now(), firstFrameMs: null, paints: 0,
+    ticks: () => Module._wv_tick_count(),
+    muted: () => Module._wv_muted() !== 0,
+    sound: () => (audio ? audio.state : 'not started'),
+  };
 
   // The screen in device pixels, divided by the whole scale of a very large screen.
   function screenSize() {
@@ -79,7 +85,7 @@ var Module = (function () {
 
   function tick() {
     const delay = Module._wv_timer();
-    if (delay >= 0) setTimeout(tick, delay);
+    if (delay >= 0) timer = setTimeout(tick, delay);
   }
 
   function showNextBox() {
@@ -177,23 +183,21 @@ var Module = (function () {
   document.addEventListener('visibilitychange', () => {
     if (!running) return;
     Module._wv_set_away(document.hidden ? 1 : 0);
+    // The hidden page's timer looks in seldom: back, the game goes on at once.
+    if (!document.hidden) {
+      clearTimeout(timer);
+      tick();
+    }
     if (!audio) return;
     if (document.hidden) audio.suspend();
     else audio.resume();
   });
 
-  // A new build that the service worker installed at an earlier visit takes over now, before
-  // the game has started; the page reloads under it. The worker itself is registered once
-  // every file has come, so that it fetches none of them a second time.
+  // The service worker (sw.js) keeps this build for visits without the network. It is
+  // registered once every file has come, so that it fetches none of them a second time.
   function keepOffline() {
     if (!('serviceWorker' in navigator)) return;
-    const workers = navigator.serviceWorker;
-    workers.getRegistration().then((registration) => {
-      if (!registration || !registration.waiting || !workers.controller) return;
-      workers.addEventListener('controllerchange', () => location.reload());
-      registration.waiting.postMessage('take-over');
-    });
-    WispvireMedia.loaded.then(() => workers.register('sw.js')).catch((error) =>
+    WispvireMedia.loaded.then(() => navigator.serviceWorker.register('sw.js')).catch((error) =>
       console.warn('Wispvire: no offline play: ' + error));
   }
 
@@ -231,7 +235,7 @@ var Module = (function () {
       canvas.style.cursor = shown ? 'default' : 'none';
     },
     startTimer(delay) {
-      setTimeout(tick, delay);
+      timer = setTimeout(tick, delay);
     },
     programEnded(exitCode) {
       running = false;
