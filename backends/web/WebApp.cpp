@@ -6,14 +6,15 @@
 // local storage as the desktop keeps it in its settings file.
 #include <emscripten.h>
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "backends/web/WebBackend.h"
+#include "platform/audio/AudioOutput.h"
 #include "platform/host/App.h"
 #include "platform/host/Form.h"
-#include "platform/audio/AudioOutput.h"
 #include "platform/host/Host.h"
 #include "platform/host/TickSchedule.h"
 #include "platform/system/Dialogs.h"
@@ -29,7 +30,7 @@ THost* Live = nullptr;          // the application's host, while its form runs
 std::vector<uint8_t> Rgba;      // the page's copy of the frame, in the canvas's byte order
 std::vector<int32_t> RectList;  // Left, Top, Width, Height of each rectangle to show
 std::optional<TTickSchedule> Ticks;
-bool Away = false;      // the page is hidden: no tick, no sound
+bool Away = false;       // the page is hidden: no tick, no sound
 uint64_t TickCount = 0;  // the ticks run, for the page's tests
 bool ShowWhole = true;
 int ShownCursor = 2;  // neither hidden (0) nor shown (1) yet
@@ -135,8 +136,10 @@ bool StillRunning() {
   return false;
 }
 
+// The page's clock in whole milliseconds, rounded up: a timer that the browser runs a
+// fraction of a millisecond early still finds its tick due, and is not called again at once.
 uint64_t NowMs() {
-  return uint64_t(emscripten_get_now());
+  return uint64_t(std::ceil(emscripten_get_now()));
 }
 
 // What the player chose around the game and finds again at the next visit: M mutes.
@@ -212,13 +215,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE double wv_timer() {
   using namespace platform;
   if (Live == nullptr) return -1;
   if (Away) return kAwayPollMs;
-  const double Now = emscripten_get_now();
-  web::KeepSoundTime(Now);
+  web::KeepSoundTime(emscripten_get_now());
+  const uint64_t Now = NowMs();
   if (web::MessageBoxOpen()) {
-    Ticks->Restart(uint64_t(Now));
+    Ticks->Restart(Now);
     return kTimerIntervalMs;
   }
-  const bool TimerDue = Ticks->TakeDue(uint64_t(Now));
+  const bool TimerDue = Ticks->TakeDue(Now);
   if (TimerDue) ++TickCount;
   Live->Step(TimerDue);
   if (!StillRunning()) return -1;
