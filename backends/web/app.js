@@ -133,9 +133,11 @@ var Module = (function () {
   let fingers = 0, touchAt = null;
   canvas.addEventListener('touchstart', (e) => {
     e.preventDefault();
-    if (e.touches.length === 1) fingers = 0;
+    if (!touchAt) {
+      fingers = 0;
+      touchAt = e.touches[0];
+    }
     fingers = Math.max(fingers, e.touches.length);
-    if (e.touches.length === 1) touchAt = e.touches[0];
   }, {passive: false});
   canvas.addEventListener('touchmove', (e) => {
     e.preventDefault();
@@ -151,6 +153,7 @@ var Module = (function () {
     else press(0, touchAt, 1);
     touchAt = null;
   }, {passive: false});
+  canvas.addEventListener('touchcancel', () => (touchAt = null));
   canvas.addEventListener('pointerdown', (e) => canvas.setPointerCapture(e.pointerId));
   canvas.addEventListener('mousedown', (e) => {
     e.preventDefault();

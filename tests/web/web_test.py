@@ -437,7 +437,13 @@ def run_touch(args, driver, url):
     c = open_game(driver, url)
     pressed = start_wave(c, shell, lambda x, y: tap(c, x, y))
     assert page(driver, 'document.getElementById("touch-help").hidden'), 'touch help after the first tap'
-    shots = shoot_a_duck_down(c, shell, marker, lambda x, y: tap(c, x, y), [pressed])
+    assert page(driver, 'document.fullscreenElement !== null'), 'no full screen after the first tap'
+    # One tap, one shot: the browser's mouse events that follow a tap are not sent as well.
+    tap(c, 5, 5)
+    wait_for('a shot by a tap', lambda: shells(c, shell) == 2, 3)
+    time.sleep(0.3)
+    assert shells(c, shell) == 2, 'a tap shot twice'
+    shots = shoot_a_duck_down(c, shell, marker, lambda x, y: tap(c, x, y), [pressed, (5, 5)])
     print('a tap started the game of one duck; %d taps shot it down' % shots)
     assert_no_console_errors(driver)
 
