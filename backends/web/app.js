@@ -15,10 +15,10 @@ var Module = (function () {
   let context = null, image = null, imageBuffer = null, imagePtr = 0;
   let width = 0, height = 0, running = false, audio = null, timer = 0;
   const boxes = [];
-  // Figures the tests and the README read: the game's ticks so far, whether it is muted and
-  // the state of its Web Audio.
+  // Figures the tests and the README read: the game's ticks so far, whether it is muted, the
+  // state of its Web Audio and the loudest sample of the last block it played.
   const stats = {
-    startMs: performance.now(), firstFrameMs: null, paints: 0,
+    startMs: performance.now(), firstFrameMs: null, paints: 0, peak: 0,
     ticks: () => Module._wv_tick_count(),
     muted: () => Module._wv_muted() !== 0,
     sound: () => (audio ? audio.state : 'not started'),
@@ -65,7 +65,7 @@ var Module = (function () {
   function startSound() {
     hint.hidden = true;
     const Context = window.AudioContext || window.webkitAudioContext;
-    if (audio || !Context || !running || document.hidden) return;
+    if (audio || !Context || !running) return;
     audio = new Context({sampleRate: WispvireMedia.sampleRate});
     const node = audio.createScriptProcessor(2048, 0, 2);
     node.onaudioprocess = (e) => {
@@ -74,10 +74,13 @@ var Module = (function () {
       const at = Module._wv_audio_mix(frames) >> 1;
       const samples = Module.HEAP16;
       const left = out.getChannelData(0), right = out.getChannelData(1);
+      let peak = 0;
       for (let i = 0; i < frames; ++i) {
         left[i] = samples[at + 2 * i] / 32768;
         right[i] = samples[at + 2 * i + 1] / 32768;
+        peak = Math.max(peak, Math.abs(left[i]), Math.abs(right[i]));
       }
+      stats.peak = peak;
     };
     node.connect(audio.destination);
     audio.resume();
@@ -128,8 +131,8 @@ var Module = (function () {
   }
 
   // A tap is the left button where it lands; a tap of two fingers is the right button,
-  // which on the menu starts the game of two ducks. Both act when the fingers lift, as
-  // the mouse's click follows a tap; the touch's own mouse events are not sent.
+  // which on the menu starts the game of two ducks. Both act when the fingers lift, as a
+  // browser's click follows a tap; the mouse events a browser makes of a tap are cancelled.
   let fingers = 0, touchAt = null;
   canvas.addEventListener('touchstart', (e) => {
     e.preventDefault();

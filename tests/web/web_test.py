@@ -410,6 +410,7 @@ def run_play(args, driver, url):
         click(driver, c.width // 2 + 150 * (left - 1), c.height // 5)
         wait_for('%d shells left' % left, lambda: shells(c, shell) == left, 3)
     print('three shots used the three shells')
+    wait_for('every sound loaded behind the menu', lambda: page(driver, 'WispvireMedia.pending.size === 0'), 10)
     driver.find_element('tag name', 'body').send_keys(Keys.ESCAPE)
     wait_for('the menu after Esc', lambda: is_menu(c), 5)
     assert_no_console_errors(driver)
@@ -569,19 +570,25 @@ def run_hidden(args, driver, url):
 
 
 def run_mute(args, driver, url):
-    from selenium.webdriver.common.keys import Keys
     stored = 'localStorage.getItem("wispvire.settings")'
+    heard = lambda: page(driver, 'Module.wvApp.stats.peak') > 0.01
+    silent = lambda: page(driver, 'Module.wvApp.stats.peak') == 0
     open_game(driver, url)
-    assert not page(driver, 'Module.wvApp.stats.muted()')
     body = driver.find_element('tag name', 'body')
+    body.send_keys('x')  # a key the game does not use starts the sound
+    wait_for('the menu tune, loaded behind the menu', heard, 10)
     body.send_keys('m')
-    wait_for('muted', lambda: page(driver, 'Module.wvApp.stats.muted()'), 2)
+    wait_for('silence', silent, 2)
+    assert page(driver, 'Module.wvApp.stats.muted()')
     assert 'muted=1' in page(driver, stored), page(driver, stored)
     driver.refresh()
     open_game(driver, url)
-    assert page(driver, 'Module.wvApp.stats.muted()'), 'the mute was forgotten'
-    driver.find_element('tag name', 'body').send_keys('m')
-    wait_for('unmuted', lambda: not page(driver, 'Module.wvApp.stats.muted()'), 2)
+    body = driver.find_element('tag name', 'body')
+    body.send_keys('x')
+    time.sleep(1.5)
+    assert page(driver, 'Module.wvApp.stats.muted()') and silent(), 'the mute was forgotten'
+    body.send_keys('m')
+    wait_for('the tune again', heard, 3)
     assert 'muted=0' in page(driver, stored)
     for damaged in ('muted=maybe', '\x00\x01garbage', 'muted'):
         driver.execute_script('localStorage.setItem("wispvire.settings", arguments[0])', damaged)
@@ -589,7 +596,7 @@ def run_mute(args, driver, url):
         open_game(driver, url)
         assert not page(driver, 'Module.wvApp.stats.muted()'), 'muted by %r' % damaged
     assert_no_console_errors(driver)
-    print('M mutes and unmutes, the page remembers it, a damaged text gives the defaults')
+    print('M silences the sound and brings it back, the page remembers it, a damaged text gives the defaults')
 
 
 CASES = {'frames': run_frames, 'play': run_play, 'touch': run_touch, 'offline': run_offline,
