@@ -4,17 +4,19 @@
   frames  the scripted game of FrameScript.cpp prints the same frame hashes natively
           and in the browser (the browser decodes the JPEG and MP3 media itself)
   play    the page loads, the menu shows, a left click opens the playfield, three
-          shots use the three shells, Esc returns to the menu; no console errors
+          shots use the three shells, Esc returns to the menu, every sound has come in
+          behind the menu; no console errors
   touch   on a phone (Chromium's mobile emulation, touch events): a two-finger tap starts
-          the game of two ducks, a tap the game of one, and taps shoot a duck down; the
-          page's hints speak of taps
+          the game of two ducks, a tap the game of one (in full screen), one tap is one
+          shot, and taps shoot a duck down; the page's hints speak of taps
   offline a first visit installs the page (its manifest and icons) and its service worker;
           with the server gone, a reload reaches the menu and a wave plays; a new build
           takes over at a later visit, and the old build's cache is gone
   hidden  a page hidden for three seconds mid-wave holds the game: no tick, sound
           suspended, the same shells and ducks, and no burst of ticks once it is back
-  mute    M mutes and unmutes; the page remembers it at the next visit, and a damaged
-          stored text gives the defaults
+  mute    the menu tune comes in behind the menu; M silences it and brings it back; the
+          page remembers the mute at the next visit, and a damaged stored text gives the
+          defaults
 
 Exits 77 (skipped) with the reason when the web build or the browser is missing.
 """
