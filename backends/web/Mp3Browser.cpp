@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <string>
 
 #include "platform/audio/Bass.h"
 #include "platform/audio/Mp3Decoder.h"
