@@ -50,12 +50,6 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
-    # As a host should serve a page that changes between builds: without it the browser may
-    # keep a file by its age alone and show an old build's page once more.
-    def end_headers(self):
-        self.send_header('Cache-Control', 'no-cache')
-        super().end_headers()
-
 
 class CountingHandler(QuietHandler):
     """Counts the bytes of the bodies it sends on its server's sent_bytes."""
@@ -464,6 +458,13 @@ def service_worker_ready(driver):
         'navigator.serviceWorker.ready.then((r) => done(r.active.scriptURL), (e) => done(String(e)));')
 
 
+def only_worker_active(driver):
+    """True once the page's service worker is activated, with no other installing or waiting."""
+    return driver.execute_async_script(
+        'navigator.serviceWorker.getRegistration().then((r) => arguments[0](!!r && !r.installing && !r.waiting'
+        ' && !!r.active && r.active.state === "activated"));')
+
+
 def cache_names(driver):
     return driver.execute_async_script('caches.keys().then(arguments[0])')
 
@@ -515,8 +516,10 @@ def run_offline(args, driver, url):
     rebuild_page(os.path.join(args.folder, 'dist'), 'the next build')
     args.server, url = serve(args.folder, port=args.server.server_address[1])
     open_game(driver, url)
-    # The new build's cache alone, once it has taken over.
-    wait_for('the new build installed', lambda: len(cache_names(driver)) == 1 and cache_names(driver) != first_cache, 30)
+    # The new build's cache alone, once it has taken over (a visit begun while it is still
+    # activating may be answered by the old one).
+    wait_for('the new build installed', lambda: len(cache_names(driver)) == 1 and cache_names(driver) != first_cache
+             and only_worker_active(driver), 30)
     open_game(driver, url)
     assert 'the next build' in page(driver, 'new XMLSerializer().serializeToString(document)'), 'the old build again'
     print('a new build took over at the visit after it was installed; the old cache is gone')
