@@ -2,12 +2,10 @@
 // its own, the game driven through XTest as the end-to-end tests drive it.
 #pragma once
 #include <string>
-#include <utility>
-#include <vector>
+
+#include "Figures.h"
 
 namespace bench {
-
-using TFigures = std::vector<std::pair<std::string, double>>;
 
 // Share of one core the game process uses (all its threads), paints and ticks a second,
 // in the menu and in play, at 1920 x 1080 and 3840 x 2160; start-up from exec to the

@@ -37,6 +37,7 @@
 #include "sprites/uExplosion.h"
 #include "sprites/uSpriteText.h"
 #ifdef WV_BENCH_XVFB
+#include "Browser.h"
 #include "Xvfb.h"
 #endif
 
@@ -870,7 +871,14 @@ int main(int argc, char** argv) {
     return 0;
   }
 #endif
-  // The frame benchmarks alone, without the process figures (start-up, memory, Xvfb).
+  // The browser build's figures alone.
+  if (argc > 1 && std::strcmp(argv[1], "--web-only") == 0) {
+    const bench::TFigures Figures = bench::MeasureInBrowser();
+    std::printf("\nSummary\n");
+    for (const auto& [Name, Value] : Figures) std::printf("%s: %.4g\n", Name.c_str(), Value);
+    return 0;
+  }
+  // The frame benchmarks alone, without the process figures (start-up, memory, Xvfb, browser).
   const bool FramesOnly = argc > 1 && std::strcmp(argv[1], "--frames-only") == 0;
   benchmark::Initialize(&argc, argv);
   // A race between different pictures means nothing: no timing unless all agree.
@@ -886,6 +894,7 @@ int main(int argc, char** argv) {
       ProcessFigures.push_back(Figure);
     }
 #endif
+    for (const auto& Figure : bench::MeasureInBrowser()) ProcessFigures.push_back(Figure);
   }
   Register();
   TRecorder Recorder;

@@ -1,17 +1,24 @@
 // The application in a browser page: the frame drawn into the page's canvas (only the
-// changed rectangles), the 15 ms timer from the browser's timers, and the mouse and
+// changed rectangles), the 15 ms timer from the browser's timers, and the mouse, touch and
 // keys from DOM events, which the page's script (app.js) hands to the wv_ exports
 // below. Nothing here blocks: Run starts the timer and returns, and the page keeps
-// the program alive.
+// the program alive. A hidden page holds the game, and M mutes, kept in the page's
+// local storage as the desktop keeps it in its settings file.
 #include <emscripten.h>
 
-#include <cstdio>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
 
 #include "backends/web/WebBackend.h"
+#include "platform/audio/AudioOutput.h"
 #include "platform/host/App.h"
 #include "platform/host/Form.h"
 #include "platform/host/Host.h"
+#include "platform/host/TickSchedule.h"
 #include "platform/system/Dialogs.h"
+#include "platform/system/Settings.h"
 
 namespace platform {
 
@@ -22,9 +29,13 @@ namespace {
 THost* Live = nullptr;          // the application's host, while its form runs
 std::vector<uint8_t> Rgba;      // the page's copy of the frame, in the canvas's byte order
 std::vector<int32_t> RectList;  // Left, Top, Width, Height of each rectangle to show
-double NextTick = 0;
+std::optional<TTickSchedule> Ticks;
+bool Away = false;       // the page is hidden: no tick, no sound
+uint64_t TickCount = 0;  // the ticks run, for the page's tests
 bool ShowWhole = true;
 int ShownCursor = 2;  // neither hidden (0) nor shown (1) yet
+// How often the hidden page's timer looks in: it only waits to be shown again.
+constexpr double kAwayPollMs = 250;
 
 // clang-format off
 // NOLINTBEGIN: the bodies are JavaScript
@@ -42,6 +53,10 @@ EM_JS(void, wv_present, (uint8_t* Pixels, int Width, int Height, const int32_t* 
 EM_JS(void, wv_show_cursor, (int Shown), { Module.wvApp.showCursor(Shown != 0); });
 EM_JS(void, wv_start_timer, (double DelayMs), { Module.wvApp.startTimer(DelayMs); });
 EM_JS(void, wv_program_ended, (int ExitCode), { Module.wvApp.programEnded(ExitCode); });
+EM_JS(int, wv_read_settings, (char* Text, int Size), {
+  return stringToUTF8(Module.wvApp.readSettings(), Text, Size);
+});
+EM_JS(void, wv_write_settings, (const char* Text), { Module.wvApp.writeSettings(UTF8ToString(Text)); });
 // NOLINTEND
 // clang-format on
 
@@ -121,6 +136,33 @@ bool StillRunning() {
   return false;
 }
 
+// The page's clock in whole milliseconds, rounded up: a timer that the browser runs a
+// fraction of a millisecond early still finds its tick due, and is not called again at once.
+uint64_t NowMs() {
+  return uint64_t(std::ceil(emscripten_get_now()));
+}
+
+// What the player chose around the game and finds again at the next visit: M mutes.
+class TPreferences {
+ public:
+  // Before the form starts its first sound.
+  void Load() {
+    char Text[1024];
+    wv_read_settings(Text, int(sizeof(Text)));
+    Settings_ = ParseSettings(Text);
+    audio::SetMuted(Settings_.Muted);
+  }
+  void ToggleMute() {
+    Settings_.Muted = !Settings_.Muted;
+    audio::SetMuted(Settings_.Muted);
+    wv_write_settings(FormatSettings(Settings_).c_str());
+  }
+
+ private:
+  TSettings Settings_;
+};
+TPreferences Preferences;
+
 // After each event from the page: the paint it asked for.
 void AfterEvent() {
   if (!StillRunning()) return;
@@ -134,6 +176,7 @@ TApplication::TApplication() = default;
 TApplication::~TApplication() = default;
 
 void TApplication::Adopt(std::unique_ptr<TForm> Form) {
+  Preferences.Load();
   TDevices Devices;
   wv_screen_size(&Devices.ScreenWidth, &Devices.ScreenHeight);
   Host_ = std::make_unique<THost>(std::move(Devices));
@@ -154,7 +197,7 @@ int TApplication::Run() {
   wv_open_screen(Form->Width(), Form->Height(), Form->Caption.c_str());
   ApplyCursor();
   Live->SetScreen(&PageScreen);
-  NextTick = emscripten_get_now() + kTimerIntervalMs;
+  Ticks.emplace(NowMs());
   Live->Invalidate();
   AfterEvent();
   if (Live != nullptr) wv_start_timer(kTimerIntervalMs);
@@ -165,27 +208,47 @@ int TApplication::Run() {
 
 using platform::Live;
 
-// The timer's callback: one tick when its time has come (missed periods are dropped,
-// not replayed in a burst), then the paint; returns the delay until the next call, or
-// a negative number once the program has ended.
+// The timer's callback: one tick when its time has come, then the paint; returns the delay
+// until the next call, or a negative number once the program has ended. While the page is
+// hidden or a message box is open the game stands still.
 extern "C" EMSCRIPTEN_KEEPALIVE double wv_timer() {
   using namespace platform;
   if (Live == nullptr) return -1;
-  const double Now = emscripten_get_now();
-  web::KeepSoundTime(Now);
+  if (Away) return kAwayPollMs;
+  web::KeepSoundTime(emscripten_get_now());
+  const uint64_t Now = NowMs();
   if (web::MessageBoxOpen()) {
-    NextTick = Now + kTimerIntervalMs;
+    Ticks->Restart(Now);
     return kTimerIntervalMs;
   }
-  const bool TimerDue = Now >= NextTick;
-  if (TimerDue) {
-    NextTick += kTimerIntervalMs;
-    if (NextTick <= Now) NextTick = Now + kTimerIntervalMs;
-  }
+  const bool TimerDue = Ticks->TakeDue(Now);
+  if (TimerDue) ++TickCount;
   Live->Step(TimerDue);
   if (!StillRunning()) return -1;
-  const double Delay = NextTick - emscripten_get_now();
-  return Delay > 0 ? Delay : 0;
+  return double(Ticks->WaitMs(NowMs()));
+}
+
+// The page hidden (1) or shown again (0): the game's ticks and sound stop while it is
+// hidden, and go on from where they were, the next tick a period later, none caught up.
+extern "C" EMSCRIPTEN_KEEPALIVE void wv_set_away(int Hidden) {
+  using namespace platform;
+  if (Away == (Hidden != 0) || !Ticks) return;
+  Away = Hidden != 0;
+  web::HoldSound(Away);
+  Ticks->Restart(NowMs());
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE double wv_tick_count() {
+  return double(platform::TickCount);
+}
+
+// M, the program's own key: mutes or unmutes, and the page remembers it.
+extern "C" EMSCRIPTEN_KEEPALIVE void wv_toggle_mute() {
+  platform::Preferences.ToggleMute();
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE int wv_muted() {
+  return platform::audio::Muted() ? 1 : 0;
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void wv_mouse_move(int X, int Y, int Buttons, int Mods) {

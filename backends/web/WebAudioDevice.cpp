@@ -17,6 +17,7 @@ std::vector<int16_t> Pulled;  // the last block handed to the page
 double LastPullMs = -1e9;
 double LastClockMs = -1;
 double FrameDebt = 0;
+bool Held = false;
 // The page pulls every 2048 frames (46 ms): a longer silence means nobody pulls.
 constexpr double kPullGapMs = 200;
 
@@ -51,7 +52,7 @@ void KeepSoundTime(double NowMs) {
   using namespace audio;
   const double Last = LastClockMs;
   LastClockMs = NowMs;
-  if (!DeviceOpen() || Last < 0 || NowMs - LastPullMs < kPullGapMs) return;
+  if (Held || !DeviceOpen() || Last < 0 || NowMs - LastPullMs < kPullGapMs) return;
   FrameDebt += (NowMs - Last) * kSampleRate / 1000.0;
   // A tab that slept long plays nothing of what it missed.
   if (FrameDebt > kSampleRate) FrameDebt = kSampleRate;
@@ -62,6 +63,12 @@ void KeepSoundTime(double NowMs) {
   TheMixer().Mix(Pulled.data(), Frames);
 }
 
+void HoldSound(bool Hold) {
+  Held = Hold;
+  LastClockMs = -1;
+  FrameDebt = 0;
+}
+
 }  // namespace web
 }  // namespace platform
 
@@ -69,7 +76,8 @@ void KeepSoundTime(double NowMs) {
 extern "C" EMSCRIPTEN_KEEPALIVE int16_t* wv_audio_mix(int Frames) {
   using namespace platform;
   Pulled.assign(size_t(Frames > 0 ? Frames : 0) * audio::kChannels, 0);
-  if (DeviceOpen() && Frames > 0) {
+  // The page suspends Web Audio when it is hidden; a block asked for meanwhile stays silent.
+  if (DeviceOpen() && !Held && Frames > 0) {
     audio::TheMixer().Mix(Pulled.data(), size_t(Frames));
     LastPullMs = emscripten_get_now();
   }

@@ -1,6 +1,7 @@
 // The page's side of the web backend (WebApp.cpp): the canvas, the timer, the
-// mouse and the keys, Web Audio and the message box. The game's code runs in wasm;
-// this script only carries events and pixels.
+// mouse, touch and keys, Web Audio and the message box; a hidden page holds the game, M
+// mutes, and the service worker (sw.js) keeps the game for offline visits. The game's code
+// runs in wasm; this script only carries events and pixels.
 'use strict';
 
 var Module = (function () {
@@ -8,11 +9,20 @@ var Module = (function () {
   const status = document.getElementById('status');
   const hint = document.getElementById('sound-hint');
   const box = document.getElementById('box');
+  const touchHelp = document.getElementById('touch-help');
+  const touchScreen = navigator.maxTouchPoints > 0 || window.matchMedia('(pointer: coarse)').matches;
+  const settingsKey = 'wispvire.settings';
   let context = null, image = null, imageBuffer = null, imagePtr = 0;
-  let width = 0, height = 0, running = false, audio = null;
+  let width = 0, height = 0, running = false, audio = null, timer = 0;
   const boxes = [];
-  // Figures the tests and the README read.
-  const stats = {startMs: performance.now(), firstFrameMs: null, paints: 0};
+  // Figures the tests and the README read: the game's ticks so far, whether it is muted, the
+  // state of its Web Audio and the loudest sample of the last block it played.
+  const stats = {
+    startMs: performance.now(), firstFrameMs: null, paints: 0, peak: 0,
+    ticks: () => Module._wv_tick_count(),
+    muted: () => Module._wv_muted() !== 0,
+    sound: () => (audio ? audio.state : 'not started'),
+  };
 
   // The screen in device pixels, divided by the whole scale of a very large screen.
   function screenSize() {
@@ -51,7 +61,7 @@ var Module = (function () {
     return 0;
   }
 
-  // Browsers let sound start only from a click or a key.
+  // Browsers let sound start only from a click, a tap or a key.
   function startSound() {
     hint.hidden = true;
     const Context = window.AudioContext || window.webkitAudioContext;
@@ -64,10 +74,13 @@ var Module = (function () {
       const at = Module._wv_audio_mix(frames) >> 1;
       const samples = Module.HEAP16;
       const left = out.getChannelData(0), right = out.getChannelData(1);
+      let peak = 0;
       for (let i = 0; i < frames; ++i) {
         left[i] = samples[at + 2 * i] / 32768;
         right[i] = samples[at + 2 * i + 1] / 32768;
+        peak = Math.max(peak, Math.abs(left[i]), Math.abs(right[i]));
       }
+      stats.peak = peak;
     };
     node.connect(audio.destination);
     audio.resume();
@@ -75,7 +88,7 @@ var Module = (function () {
 
   function tick() {
     const delay = Module._wv_timer();
-    if (delay >= 0) setTimeout(tick, delay);
+    if (delay >= 0) timer = setTimeout(tick, delay);
   }
 
   function showNextBox() {
@@ -99,6 +112,51 @@ var Module = (function () {
     const [x, y] = gamePoint(e);
     Module._wv_mouse_move(x, y, e.buttons, modifiers(e));
   });
+
+  // A button pressed where the player points: the game shoots where its cursor is.
+  function press(button, e, buttons) {
+    if (!running || boxes.length) return;
+    const [x, y] = gamePoint(e);
+    Module._wv_mouse_move(x, y, 0, 0);
+    Module._wv_mouse_down(button, x, y, buttons, modifiers(e));
+  }
+
+  // On a phone or a tablet: full screen and landscape where the browser allows them.
+  function takeScreen() {
+    const page = document.documentElement;
+    if (document.fullscreenElement || !page.requestFullscreen) return;
+    page.requestFullscreen({navigationUI: 'hide'})
+      .then(() => screen.orientation && screen.orientation.lock && screen.orientation.lock('landscape'))
+      .catch(() => {});
+  }
+
+  // A tap is the left button where it lands; a tap of two fingers is the right button,
+  // which on the menu starts the game of two ducks. Both act when the fingers lift, as a
+  // browser's click follows a tap; the mouse events a browser makes of a tap are cancelled.
+  let fingers = 0, touchAt = null;
+  canvas.addEventListener('touchstart', (e) => {
+    e.preventDefault();
+    if (!touchAt) {
+      fingers = 0;
+      touchAt = e.touches[0];
+    }
+    fingers = Math.max(fingers, e.touches.length);
+  }, {passive: false});
+  canvas.addEventListener('touchmove', (e) => {
+    e.preventDefault();
+    if (fingers === 1) touchAt = e.touches[0];
+  }, {passive: false});
+  canvas.addEventListener('touchend', (e) => {
+    e.preventDefault();
+    if (e.touches.length || !touchAt) return;
+    startSound();
+    takeScreen();
+    touchHelp.hidden = true;
+    if (fingers >= 2) press(2, touchAt, 2);
+    else press(0, touchAt, 1);
+    touchAt = null;
+  }, {passive: false});
+  canvas.addEventListener('touchcancel', () => (touchAt = null));
   canvas.addEventListener('pointerdown', (e) => canvas.setPointerCapture(e.pointerId));
   canvas.addEventListener('mousedown', (e) => {
     e.preventDefault();
@@ -109,13 +167,45 @@ var Module = (function () {
     Module._wv_mouse_down(e.button, x, y, e.buttons | bit, modifiers(e));
   });
   canvas.addEventListener('contextmenu', (e) => e.preventDefault());
+  // M alone is the program's own key, around the game: it mutes and unmutes.
+  function ownKey(e) {
+    return e.code === 'KeyM' && !(e.shiftKey || e.ctrlKey || e.altKey || e.metaKey);
+  }
+
   window.addEventListener('keydown', (e) => {
     const key = virtualKey(e);
     if (key === 27 || (key >= 112 && key <= 123)) e.preventDefault();
     if (boxes.length) return;
     startSound();
-    if (running && key) Module._wv_key_down(key, 0, modifiers(e));
+    if (!running) return;
+    if (ownKey(e)) {
+      if (!e.repeat) Module._wv_toggle_mute();
+    } else if (key) {
+      Module._wv_key_down(key, 0, modifiers(e));
+    }
   });
+
+  // A hidden page holds the game and its sound; shown again, both go on where they were.
+  document.addEventListener('visibilitychange', () => {
+    if (!running) return;
+    Module._wv_set_away(document.hidden ? 1 : 0);
+    // The hidden page's timer looks in seldom: back, the game goes on at once.
+    if (!document.hidden) {
+      clearTimeout(timer);
+      tick();
+    }
+    if (!audio) return;
+    if (document.hidden) audio.suspend();
+    else audio.resume();
+  });
+
+  // The service worker (sw.js) keeps this build for visits without the network. It is
+  // registered once every file has come, so that it fetches none of them a second time.
+  function keepOffline() {
+    if (!('serviceWorker' in navigator)) return;
+    WispvireMedia.loaded.then(() => navigator.serviceWorker.register('sw.js')).catch((error) =>
+      console.warn('Wispvire: no offline play: ' + error));
+  }
 
   const wvApp = {
     stats,
@@ -130,6 +220,8 @@ var Module = (function () {
       canvas.hidden = false;
       status.hidden = true;
       running = true;
+      if (touchScreen) touchHelp.hidden = false;
+      if (document.hidden) Module._wv_set_away(1);
     },
     // Copies the given rectangles of the frame, RGBA bytes at pixels in wasm memory.
     present(pixels, w, h, rects, count) {
@@ -149,12 +241,13 @@ var Module = (function () {
       canvas.style.cursor = shown ? 'default' : 'none';
     },
     startTimer(delay) {
-      setTimeout(tick, delay);
+      timer = setTimeout(tick, delay);
     },
     programEnded(exitCode) {
       running = false;
       canvas.hidden = true;
       hint.hidden = true;
+      touchHelp.hidden = true;
       if (audio) audio.close();
       showStatus('Wispvire has ended' + (exitCode ? ' (code ' + exitCode + ')' : '') + '. Reload the page to play again.');
     },
@@ -165,7 +258,25 @@ var Module = (function () {
     messageBoxOpen() {
       return boxes.length > 0;
     },
+    // The settings' text (platform/system/Settings.h), kept in the page's local storage;
+    // storage the browser refuses gives the defaults and keeps nothing.
+    readSettings() {
+      try {
+        return localStorage.getItem(settingsKey) || '';
+      } catch (error) {
+        return '';
+      }
+    },
+    writeSettings(text) {
+      try {
+        localStorage.setItem(settingsKey, text);
+      } catch (error) {
+        console.warn('Wispvire: cannot keep the settings: ' + error);
+      }
+    },
   };
+
+  if (touchScreen) hint.textContent = 'Sound starts with your first tap.';
 
   const module = {
     wvApp,
@@ -177,5 +288,6 @@ var Module = (function () {
     console.error('Wispvire: cannot load the media: ' + error);
     showStatus('Wispvire cannot load its media: ' + error);
   });
+  keepOffline();
   return module;
 })();

@@ -1,5 +1,7 @@
 // Loads the MEDIA tree listed in media.json, and the font, into the program's file
-// system before its main runs. The browser decodes what our wasm cannot: each JPEG
+// system: the pictures before its main runs, the sounds behind the menu (the first frame
+// waits for no tune), each announced to the program as it arrives (wv_sound_arrived); until
+// then an empty file holds its place. The browser decodes what our wasm cannot: each JPEG
 // picture is left beside its file as "<name>.rgba" and each MP3 sound as "<name>.pcm"
 // (see JpegBrowser.cpp and Mp3Browser.cpp). A file the browser cannot
 // decode gets no such neighbour, and the game treats it as it treats a broken file.
@@ -7,6 +9,8 @@
 
 var WispvireMedia = {
   sampleRate: 44100,
+  pending: new Set(),  // sounds listed but not yet written
+  loaded: null,  // settles once every file is in
 
   async fetchBytes(url) {
     const response = await fetch(url);
@@ -57,15 +61,45 @@ var WispvireMedia = {
     return [];
   },
 
-  // Every file to write, as [path, bytes] pairs; base is the URL of the served folder.
-  async load(base) {
+  async list(base) {
     const list = JSON.parse(new TextDecoder().decode(await this.fetchBytes(base + 'media.json')));
     list.push('fonts/DejaVuSans.ttf');
-    const parts = await Promise.all(list.map(async (path) => {
-      const bytes = await this.fetchBytes(base + path);
-      return [[path, bytes]].concat(await this.decoded(path, bytes));
+    return list;
+  },
+
+  // The file and what the browser decoded of it, as [path, bytes] pairs.
+  async loadFile(base, path) {
+    const bytes = await this.fetchBytes(base + path);
+    return [[path, bytes]].concat(await this.decoded(path, bytes));
+  },
+
+  async loadAll(base, paths) {
+    return (await Promise.all(paths.map((path) => this.loadFile(base, path)))).flat();
+  },
+
+  isSound(path) {
+    return path.toLowerCase().endsWith('.mp3');
+  },
+
+  // True while the sound at path is still on its way.
+  coming(path) {
+    return this.pending.has(path);
+  },
+
+  // Writes each sound as it comes and tells the program; one that cannot be fetched
+  // arrives empty, as a file the browser cannot decode.
+  async loadLater(Module, base, paths) {
+    await Promise.all(paths.map(async (path) => {
+      let files = [];
+      try {
+        files = await this.loadFile(base, path);
+      } catch (error) {
+        console.warn('Wispvire: cannot load ' + path + ': ' + error);
+      }
+      this.install(Module, files);
+      this.pending.delete(path);
+      Module.ccall('wv_sound_arrived', null, ['string'], [path]);
     }));
-    return parts.flat();
   },
 
   install(Module, files) {
@@ -76,15 +110,25 @@ var WispvireMedia = {
     }
   },
 
-  // Makes the program wait for the media, loaded in parallel with its wasm.
-  attach(Module, base, onError) {
-    const pending = this.load(base);
+  // Makes the program wait for the media it needs first, loaded in parallel with its wasm;
+  // with soundsLater, the sounds follow once it runs.
+  attach(Module, base, onError, soundsLater = true) {
+    const listed = this.list(base);
+    const later = listed.then((list) => soundsLater ? list.filter((path) => this.isSound(path)) : []);
+    const first = Promise.all([listed, later]).then(([list, sounds]) =>
+      this.loadAll(base, list.filter((path) => !sounds.includes(path))));
+    let ready;
+    const running = new Promise((resolve) => (ready = resolve));
+    this.loaded = Promise.all([later, running]).then(([sounds]) => this.loadLater(Module, base, sounds));
     Module.preRun = (Module.preRun || []).concat([() => {
       Module.addRunDependency('wispvire-media');
-      pending.then((files) => {
+      Promise.all([first, later]).then(([files, sounds]) => {
         this.install(Module, files);
+        for (const path of sounds) this.pending.add(path);
+        this.install(Module, sounds.map((path) => [path, new Uint8Array(0)]));
         Module.removeRunDependency('wispvire-media');
       }, onError);
     }]);
+    Module.postRun = (Module.postRun || []).concat([ready]);
   },
 };

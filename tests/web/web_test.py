@@ -4,7 +4,19 @@
   frames  the scripted game of FrameScript.cpp prints the same frame hashes natively
           and in the browser (the browser decodes the JPEG and MP3 media itself)
   play    the page loads, the menu shows, a left click opens the playfield, three
-          shots use the three shells, Esc returns to the menu; no console errors
+          shots use the three shells, Esc returns to the menu, every sound has come in
+          behind the menu; no console errors
+  touch   on a phone (Chromium's mobile emulation, touch events): a two-finger tap starts
+          the game of two ducks, a tap the game of one (in full screen), one tap is one
+          shot, and taps shoot a duck down; the page's hints speak of taps
+  offline a first visit installs the page (its manifest and icons) and its service worker;
+          with the server gone, a reload reaches the menu and a wave plays; a new build
+          takes over at a later visit, and the old build's cache is gone
+  hidden  a page hidden for three seconds mid-wave holds the game: no tick, sound
+          suspended, the same shells and ducks, and no burst of ticks once it is back
+  mute    the menu tune comes in behind the menu; M silences it and brings it back; the
+          page remembers the mute at the next visit, and a damaged stored text gives the
+          defaults
 
 Exits 77 (skipped) with the reason when the web build or the browser is missing.
 """
@@ -39,13 +51,34 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
-def serve(folder):
-    server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), functools.partial(QuietHandler, directory=folder))
+class CountingHandler(QuietHandler):
+    """Counts the bytes of the bodies it sends on its server's sent_bytes."""
+
+    def copyfile(self, source, outputfile):
+        start = source.tell()
+        super().copyfile(source, outputfile)
+        with self.server.lock:
+            self.server.sent_bytes += source.tell() - start
+
+
+def serve(folder, port=0):
+    server = http.server.ThreadingHTTPServer(('127.0.0.1', port), functools.partial(CountingHandler, directory=folder))
+    server.lock = threading.Lock()
+    server.sent_bytes = 0
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server, 'http://127.0.0.1:%d/' % server.server_address[1]
 
 
-def browser(width=1024, height=768):
+def stop(server):
+    server.shutdown()
+    server.server_close()
+
+
+# A phone held sideways, as Chromium's device list has it.
+PHONE = {'width': 915, 'height': 412, 'deviceScaleFactor': 2.625, 'mobile': True}
+
+
+def browser(width=1024, height=768, phone=False):
     try:
         from selenium import webdriver
         from selenium.webdriver.chrome.service import Service
@@ -60,8 +93,12 @@ def browser(width=1024, height=768):
         options.add_argument(flag)
     options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
     driver = webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
-    driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
-                           {'width': width, 'height': height, 'deviceScaleFactor': 1, 'mobile': False})
+    if phone:
+        driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', PHONE)
+        driver.execute_cdp_cmd('Emulation.setTouchEmulationEnabled', {'enabled': True, 'maxTouchPoints': 5})
+    else:
+        driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
+                               {'width': width, 'height': height, 'deviceScaleFactor': 1, 'mobile': False})
     return driver, profile
 
 
@@ -154,21 +191,122 @@ def is_playfield(c):
     return share(sky, blue) > 0.9 and share(grass, green) > 0.5
 
 
+def sprite_shown(c, sprite, x, y):
+    """Whether the canvas shows the sprite (a BMP, key colour magenta) at (x, y)."""
+    box = c.box(x, y, len(sprite[0]), len(sprite))
+    opaque = equal = 0
+    for sy, row in enumerate(sprite):
+        for sx, p in enumerate(row):
+            if p == 0xFF00FF:
+                continue
+            opaque += 1
+            q = box[sy][sx]
+            equal += all(abs((q >> s & 255) - (p >> s & 255)) <= 8 for s in (0, 8, 16))
+    return opaque > 0 and equal / opaque > 0.9
+
+
+def status_bar(c):
+    return c.width // 2 - 318, c.height - 95
+
+
 def shells(c, shell):
-    bar_x, bar_y = c.width // 2 - 318, c.height - 95
-    count = 0
-    for i in range(3):
-        box = c.box(bar_x + 27 + 10 * i, bar_y + 51, len(shell[0]), len(shell))
-        opaque = equal = 0
-        for sy, row in enumerate(shell):
-            for sx, p in enumerate(row):
-                if p == 0xFF00FF:
-                    continue
-                opaque += 1
-                q = box[sy][sx]
-                equal += all(abs((q >> s & 255) - (p >> s & 255)) <= 8 for s in (0, 8, 16))
-        count += opaque > 0 and equal / opaque > 0.9
-    return count
+    bar_x, bar_y = status_bar(c)
+    return sum(sprite_shown(c, shell, bar_x + 27 + 10 * i, bar_y + 51) for i in range(3))
+
+
+def first_kill_shown(c, marker):
+    bar_x, bar_y = status_bar(c)
+    return sprite_shown(c, marker, bar_x + 181, bar_y + 50)
+
+
+def media_picture(args, name):
+    return read_bmp(os.path.join(args.native_dist, 'MEDIA', 'GFX', name))
+
+
+# Ducks in the sky: what differs from the empty sky kept at the wave's start, in cells of 8
+# pixels joined into blobs; the cursor's place and the flash of a shot are left out.
+FIND_DUCKS = """
+const [keep, ignore] = arguments;
+const canvas = document.getElementById('screen');
+const w = canvas.width, h = canvas.height - 180, cell = 8;
+const now = new Uint32Array(canvas.getContext('2d').getImageData(0, 0, w, h).data.buffer);
+if (keep) { window.wvEmptySky = now; return []; }
+const sky = window.wvEmptySky, cols = Math.ceil(w / cell), rows = Math.ceil(h / cell);
+const hits = new Uint16Array(cols * rows);
+for (let y = 0; y < h; y += 2)
+  for (let x = 0; x < w; x += 2)
+    if (now[y * w + x] !== sky[y * w + x]) ++hits[Math.floor(y / cell) * cols + Math.floor(x / cell)];
+for (const [bx, by, bw, bh] of ignore)
+  for (let y = Math.max(0, by); y < Math.min(h, by + bh); ++y)
+    for (let x = Math.max(0, bx); x < Math.min(w, bx + bw); ++x) hits[Math.floor(y / cell) * cols + Math.floor(x / cell)] = 0;
+const seen = new Uint8Array(cols * rows), blobs = [];
+for (let start = 0; start < hits.length; ++start) {
+  if (hits[start] < 3 || seen[start]) continue;
+  let n = 0, sx = 0, sy = 0;
+  const stack = [start];
+  seen[start] = 1;
+  while (stack.length) {
+    const i = stack.pop(), cx = i % cols, cy = Math.floor(i / cols);
+    ++n; sx += cx; sy += cy;
+    for (const [dx, dy] of [[1, 0], [-1, 0], [0, 1], [0, -1]]) {
+      const x = cx + dx, y = cy + dy, j = y * cols + x;
+      if (x >= 0 && y >= 0 && x < cols && y < rows && !seen[j] && hits[j] >= 3) { seen[j] = 1; stack.push(j); }
+    }
+  }
+  if (n >= 6) blobs.push([(sx / n + 0.5) * cell, (sy / n + 0.5) * cell, n]);
+}
+return blobs;
+"""
+
+
+class Sky:
+    """The ducks of a wave, seen against its empty sky; the round's sign and the places the
+    cursor has been at (pressed) are not looked at."""
+
+    def __init__(self, c, pressed):
+        self.c = c
+        self.ignored = [[c.width // 2 - 68, 124, 136, 72]]
+        for x, y in pressed:
+            self.ignore(x, y)
+        c.driver.execute_script(FIND_DUCKS, True, [])
+
+    def ignore(self, x, y, size=120):
+        self.ignored.append([int(x) - size // 2, int(y) - size // 2, size, size])
+
+    def ducks(self):
+        return self.c.driver.execute_script(FIND_DUCKS, False, self.ignored)
+
+
+# More than a duck flies in one tick.
+DUCK_REACH_PER_TICK = 8
+
+
+def distance(a, b):
+    return ((a[0] - b[0]) ** 2 + (a[1] - b[1]) ** 2) ** 0.5
+
+
+def flying(first, then):
+    """The blobs of then that moved since first, each with the place it was at: things that
+    stand still (the dog in the grass) are no ducks."""
+    pairs = [(min(first, key=lambda a: distance(a, b)), b) for b in then] if first else []
+    return [(a, b) for a, b in pairs if 0 < distance(a, b) < 150]
+
+
+def page_point(c, x, y):
+    """The page's point (CSS pixels) that shows the canvas's pixel (x, y)."""
+    return c.driver.execute_script(
+        'const c = document.getElementById("screen"), r = c.getBoundingClientRect();'
+        'const s = Math.min(r.width / c.width, r.height / c.height);'
+        'return [r.left + (r.width - c.width * s) / 2 + (arguments[0] + 0.5) * s,'
+        '        r.top + (r.height - c.height * s) / 2 + (arguments[1] + 0.5) * s];', x, y)
+
+
+def tap(c, x, y, fingers=1):
+    """A tap of one or two fingers at the canvas's pixel (x, y), the second a little right."""
+    px, py = page_point(c, x, y)
+    points = [{'x': px + 30 * i, 'y': py, 'id': i} for i in range(fingers)]
+    c.driver.execute_cdp_cmd('Input.dispatchTouchEvent', {'type': 'touchStart', 'touchPoints': points})
+    c.driver.execute_cdp_cmd('Input.dispatchTouchEvent', {'type': 'touchEnd', 'touchPoints': []})
 
 
 def click(driver, x, y, button='left'):
@@ -184,57 +322,316 @@ def click(driver, x, y, button='left'):
     actions.perform()
 
 
-def run_play(args, driver, url):
-    from selenium.webdriver.common.keys import Keys
-    started = time.monotonic()
+def open_game(driver, url):
+    """Loads the page up to its menu; the page's canvas."""
     driver.get(url + 'dist/index.html')
     first = wait_for('the first frame',
                      lambda: driver.execute_script('return window.Module && Module.wvApp.stats.firstFrameMs'), 30)
     print('first frame %.0f ms after the page started' % first)
     c = Canvas(driver)
     wait_for('the menu', lambda: is_menu(c), 10)
-    assert driver.execute_script('return !document.getElementById("sound-hint").hidden'), 'no sound hint'
+    return c
+
+
+def page(driver, script):
+    return driver.execute_script('return ' + script)
+
+
+def start_wave(c, shell, press):
+    """Begins a game with press(x, y) on the menu and waits for its first wave's three
+    shells; the place pressed."""
+    at = (c.width // 2, c.height // 3)
+    press(*at)
+    wait_for('the playfield', lambda: is_playfield(c), 5)
+    wait_for('a wave with three shells', lambda: shells(c, shell) == 3, 30)
+    return at
+
+
+def shoot_a_duck_down(c, shell, marker, aim, pressed, waves=5):
+    """Shoots at the duck of each wave, leading it by its speed, until the first kill's
+    marker shows; the number of shots taken. aim(x, y) shoots at the canvas's pixel."""
+    shots = 0
+    pressed = list(pressed)
+    for wave in range(waves):
+        wait_for('wave %d' % (wave + 1), lambda: shells(c, shell) == 3, 30)
+        sky = Sky(c, pressed)
+        while shells(c, shell) > 0:
+            t1, first = time.monotonic(), sky.ducks()
+            time.sleep(0.04)
+            t2, then = time.monotonic(), sky.ducks()
+            moving = flying(first, then)
+            if len(moving) != 1:
+                continue
+            (was, now), = moving
+            vx, vy = [(b - a) / (t2 - t1) for a, b in zip(was[:2], now[:2])]
+            lead = time.monotonic() - t2 + 0.03
+            x = min(c.width - 1, max(0, now[0] + vx * lead))
+            y = min(c.height - 1, max(0, now[1] + vy * lead))
+            aim(x, y)
+            shots += 1
+            sky.ignore(x, y)
+            pressed.append((x, y))
+            time.sleep(0.35)
+            if first_kill_shown(c, marker):
+                return shots
+        end = time.monotonic() + 15
+        while time.monotonic() < end and shells(c, shell) != 3:
+            if first_kill_shown(c, marker):
+                return shots
+            time.sleep(0.1)
+    raise AssertionError('no duck shot down in %d waves (%d shots)' % (waves, shots))
+
+
+def assert_no_console_errors(driver):
+    errors = console_errors(driver)
+    assert not errors, 'console errors: %s' % errors
+
+
+def run_play(args, driver, url):
+    from selenium.webdriver.common.keys import Keys
+    started = time.monotonic()
+    c = open_game(driver, url)
+    assert page(driver, '!document.getElementById("sound-hint").hidden'), 'no sound hint'
+    assert page(driver, 'document.getElementById("touch-help").hidden'), 'touch help without a touch screen'
     if args.screenshot:
         time.sleep(1)
         driver.save_screenshot(args.screenshot)
-    paints = driver.execute_script('return Module.wvApp.stats.paints')
+    paints = page(driver, 'Module.wvApp.stats.paints')
     time.sleep(2)
-    print('%.1f paints per second in the menu' % ((driver.execute_script('return Module.wvApp.stats.paints') - paints) / 2))
-    click(driver, c.width // 2, c.height // 3)
-    wait_for('the playfield', lambda: is_playfield(c), 5)
-    assert driver.execute_script('return document.getElementById("sound-hint").hidden'), 'sound hint after a click'
-    shell = read_bmp(os.path.join(args.native_dist, 'MEDIA', 'GFX', 'Balle.bmp'))
-    wait_for('a wave with three shells', lambda: shells(c, shell) == 3, 30)
+    print('%.1f paints per second in the menu' % ((page(driver, 'Module.wvApp.stats.paints') - paints) / 2))
+    shell = media_picture(args, 'Balle.bmp')
+    start_wave(c, shell, lambda x, y: click(driver, x, y))
+    assert page(driver, 'document.getElementById("sound-hint").hidden'), 'sound hint after a click'
     for left in (2, 1, 0):
         click(driver, c.width // 2 + 150 * (left - 1), c.height // 5)
         wait_for('%d shells left' % left, lambda: shells(c, shell) == left, 3)
     print('three shots used the three shells')
+    wait_for('every sound loaded behind the menu', lambda: page(driver, 'WispvireMedia.pending.size === 0'), 10)
     driver.find_element('tag name', 'body').send_keys(Keys.ESCAPE)
     wait_for('the menu after Esc', lambda: is_menu(c), 5)
-    errors = console_errors(driver)
-    assert not errors, 'console errors: %s' % errors
+    assert_no_console_errors(driver)
     print('played through in %.1f s' % (time.monotonic() - started))
+
+
+def run_touch(args, driver, url):
+    shell, marker = media_picture(args, 'Balle.bmp'), media_picture(args, 'LittleDuck.bmp')
+    c = open_game(driver, url)
+    assert page(driver, 'document.getElementById("sound-hint").textContent').endswith('first tap.')
+    assert page(driver, '!document.getElementById("touch-help").hidden'), 'no touch help on a touch screen'
+    if args.screenshot:
+        time.sleep(1)
+        driver.save_screenshot(args.screenshot)
+    sky = Sky(c, [start_wave(c, shell, lambda x, y: tap(c, x, y, fingers=2))])
+
+    def two_flying():
+        first = sky.ducks()
+        time.sleep(0.1)
+        return len(flying(first, sky.ducks())) == 2
+
+    wait_for('two ducks in the sky', two_flying, 10)
+    print('a two-finger tap started the game of two ducks')
+    driver.refresh()
+    c = open_game(driver, url)
+    pressed = start_wave(c, shell, lambda x, y: tap(c, x, y))
+    assert page(driver, 'document.getElementById("touch-help").hidden'), 'touch help after the first tap'
+    assert page(driver, 'document.fullscreenElement !== null'), 'no full screen after the first tap'
+    # One tap, one shot: the browser's mouse events that follow a tap are not sent as well.
+    tap(c, 5, 5)
+    wait_for('a shot by a tap', lambda: shells(c, shell) == 2, 3)
+    time.sleep(0.3)
+    assert shells(c, shell) == 2, 'a tap shot twice'
+    shots = shoot_a_duck_down(c, shell, marker, lambda x, y: tap(c, x, y), [pressed, (5, 5)])
+    print('a tap started the game of one duck; %d taps shot it down' % shots)
+    assert_no_console_errors(driver)
+
+
+def visit_offline(driver, url, server):
+    """With the server stopped, reloads the page: it reaches the menu from the service worker."""
+    stop(server)
+    driver.refresh()
+    return open_game(driver, url)
+
+
+def service_worker_ready(driver):
+    return driver.execute_async_script(
+        'const done = arguments[0];'
+        'navigator.serviceWorker.ready.then((r) => done(r.active.scriptURL), (e) => done(String(e)));')
+
+
+def only_worker_active(driver):
+    """True once the page's service worker is activated, with no other installing or waiting."""
+    return driver.execute_async_script(
+        'navigator.serviceWorker.getRegistration().then((r) => arguments[0](!!r && !r.installing && !r.waiting'
+        ' && !!r.active && r.active.state === "activated"));')
+
+
+def cache_names(driver):
+    return driver.execute_async_script('caches.keys().then(arguments[0])')
+
+
+def check_manifest(driver):
+    """The page installs as a full-screen landscape app with icons of 192 and 512 pixels."""
+    reply = driver.execute_cdp_cmd('Page.getAppManifest', {})
+    assert reply['data'] and not reply['errors'], 'manifest errors: %s' % reply['errors']
+    manifest = reply['manifest']
+    assert (manifest['display'], manifest['orientation']) == ('kFullscreen', 'LANDSCAPE'), manifest
+    assert manifest['name'] == 'Wispvire' and manifest['themeColor'], manifest
+    for icon in manifest['icons']:
+        size = int(icon['sizes'].split('x')[0])
+        shown = driver.execute_async_script(
+            'const img = new Image(), done = arguments[1];'
+            'img.onload = () => done([img.naturalWidth, img.naturalHeight]); img.onerror = () => done(null);'
+            'img.src = arguments[0];', icon['url'])
+        assert shown == [size, size], 'icon %s shows as %s' % (icon['url'], shown)
+    sizes = sorted(icon['sizes'] for icon in manifest['icons'])
+    assert sizes == ['192x192', '512x512'], sizes
+
+
+def rebuild_page(folder, marker):
+    """A new build in folder: the page changed, its service worker written again."""
+    path = os.path.join(folder, 'index.html')
+    with open(path, 'a') as f:
+        f.write('<!-- %s -->\n' % marker)
+    source = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'backends', 'web')
+    subprocess.run(['cmake', '-DDIST=' + folder, '-DTEMPLATE=' + os.path.join(source, 'sw.js.in'),
+                    '-P', os.path.join(source, 'OfflineCache.cmake')], check=True)
+
+
+def run_offline(args, driver, url):
+    shell = media_picture(args, 'Balle.bmp')
+    c = open_game(driver, url)
+    check_manifest(driver)
+    assert service_worker_ready(driver).endswith('/dist/sw.js')
+    # The service worker takes the page once the page has loaded under it.
+    driver.refresh()
+    open_game(driver, url)
+    assert page(driver, 'navigator.serviceWorker.controller !== null'), 'the page is not under its service worker'
+    first_cache = cache_names(driver)
+    c = visit_offline(driver, url, args.server)
+    start_wave(c, shell, lambda x, y: click(driver, x, y))
+    click(driver, c.width // 2, c.height // 5)
+    wait_for('a shot fired offline', lambda: shells(c, shell) == 2, 3)
+    print('offline: the menu and a wave from the service worker (cache %s)' % first_cache)
+    # A new build: the next visit installs it while the old one plays; the one after runs it.
+    rebuild_page(os.path.join(args.folder, 'dist'), 'the next build')
+    args.server, url = serve(args.folder, port=args.server.server_address[1])
+    open_game(driver, url)
+    # The new build's cache alone, once it has taken over (a visit begun while it is still
+    # activating may be answered by the old one).
+    wait_for('the new build installed', lambda: len(cache_names(driver)) == 1 and cache_names(driver) != first_cache
+             and only_worker_active(driver), 30)
+    open_game(driver, url)
+    assert 'the next build' in page(driver, 'new XMLSerializer().serializeToString(document)'), 'the old build again'
+    print('a new build took over at the visit after it was installed; the old cache is gone')
+    assert_no_console_errors(driver)
+
+
+def hide(driver):
+    """Puts another tab in front of the page; the tab's id, for show()."""
+    other = driver.execute_cdp_cmd('Target.createTarget', {'url': 'about:blank'})['targetId']
+    wait_for('the page hidden', lambda: page(driver, 'document.hidden'), 5)
+    return other
+
+
+def show(driver, other):
+    me = driver.execute_cdp_cmd('Target.getTargetInfo', {})['targetInfo']['targetId']
+    driver.execute_cdp_cmd('Target.activateTarget', {'targetId': me})
+    driver.execute_cdp_cmd('Target.closeTarget', {'targetId': other})
+    wait_for('the page shown', lambda: not page(driver, 'document.hidden'), 5)
+
+
+def run_hidden(args, driver, url):
+    shell = media_picture(args, 'Balle.bmp')
+    c = open_game(driver, url)
+    sky = Sky(c, [start_wave(c, shell, lambda x, y: click(driver, x, y))])
+    wait_for('a duck in the sky', lambda: sky.ducks(), 10)
+    click(driver, 5, 5)  # a shot far from the duck
+    wait_for('two shells left', lambda: shells(c, shell) == 2, 3)
+    sky.ignore(5, 5)
+    assert page(driver, 'Module.wvApp.stats.sound()') == 'running'
+    ducks = wait_for('the duck still in the sky', sky.ducks, 5)
+    ticks_seen = page(driver, 'Module.wvApp.stats.ticks()')
+    other = hide(driver)
+    ticks = page(driver, 'Module.wvApp.stats.ticks()')
+    time.sleep(3)
+    assert page(driver, 'Module.wvApp.stats.ticks()') == ticks, 'the game ticked while hidden'
+    assert page(driver, 'Module.wvApp.stats.sound()') == 'suspended', 'sound while hidden'
+    shown_at = time.monotonic()
+    show(driver, other)
+    back, after = page(driver, 'Module.wvApp.stats.ticks()') - ticks, sky.ducks()
+    elapsed = time.monotonic() - shown_at
+    # The ticks of the time since it came back, and a few late ones: none of the 3 s away.
+    assert back <= elapsed / 0.015 + 4, '%d ticks within %.0f ms of coming back' % (back, 1000 * elapsed)
+    assert after, 'no duck after coming back'
+    # The duck went on from where it was: as far as the ticks run since it was seen take it.
+    moved = max(min(distance(a, b) for b in after) for a in ducks)
+    reach = DUCK_REACH_PER_TICK * (page(driver, 'Module.wvApp.stats.ticks()') - ticks_seen) + 20
+    assert moved <= reach, 'a duck jumped %.0f pixels (%s, then %s)' % (moved, ducks, after)
+    assert shells(c, shell) == 2, 'the shells changed while hidden'
+    wait_for('the sound back', lambda: page(driver, 'Module.wvApp.stats.sound()') == 'running', 3)
+    print('hidden 3 s: no tick, sound suspended; back: %d ticks in %.0f ms, the duck %.0f pixels on'
+          % (back, 1000 * elapsed, moved))
+    assert_no_console_errors(driver)
+
+
+def run_mute(args, driver, url):
+    stored = 'localStorage.getItem("wispvire.settings")'
+    heard = lambda: page(driver, 'Module.wvApp.stats.peak') > 0.01
+    silent = lambda: page(driver, 'Module.wvApp.stats.peak') == 0
+    open_game(driver, url)
+    body = driver.find_element('tag name', 'body')
+    body.send_keys('x')  # a key the game does not use starts the sound
+    wait_for('the menu tune, loaded behind the menu', heard, 10)
+    body.send_keys('m')
+    wait_for('silence', silent, 2)
+    assert page(driver, 'Module.wvApp.stats.muted()')
+    assert 'muted=1' in page(driver, stored), page(driver, stored)
+    driver.refresh()
+    open_game(driver, url)
+    body = driver.find_element('tag name', 'body')
+    body.send_keys('x')
+    time.sleep(1.5)
+    assert page(driver, 'Module.wvApp.stats.muted()') and silent(), 'the mute was forgotten'
+    body.send_keys('m')
+    wait_for('the tune again', heard, 3)
+    assert 'muted=0' in page(driver, stored)
+    for damaged in ('muted=maybe', '\x00\x01garbage', 'muted'):
+        driver.execute_script('localStorage.setItem("wispvire.settings", arguments[0])', damaged)
+        driver.refresh()
+        open_game(driver, url)
+        assert not page(driver, 'Module.wvApp.stats.muted()'), 'muted by %r' % damaged
+    assert_no_console_errors(driver)
+    print('M silences the sound and brings it back, the page remembers it, a damaged text gives the defaults')
+
+
+CASES = {'frames': run_frames, 'play': run_play, 'touch': run_touch, 'offline': run_offline,
+         'hidden': run_hidden, 'mute': run_mute}
 
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument('case', choices=['frames', 'play'])
+    parser.add_argument('case', choices=sorted(CASES))
     parser.add_argument('--web-build', required=True)
     parser.add_argument('--native-frames', required=True)
     parser.add_argument('--native-dist', required=True)
-    parser.add_argument('--screenshot', help='where the play test saves a screenshot of the menu')
+    parser.add_argument('--screenshot', help='where the play and touch tests save a screenshot of the menu')
     parser.add_argument('--size', default='1024x768', help='the browser window, WIDTHxHEIGHT')
     args = parser.parse_args()
     if not os.path.exists(os.path.join(args.web_build, 'dist', 'wispvire.wasm')):
         skip('no web build in %s: run "make web" to build it and test it' % args.web_build)
-    server, url = serve(args.web_build)
-    driver, profile = browser(*map(int, args.size.split('x')))
+    # The offline test builds again: it serves a copy of the page.
+    args.folder = tempfile.mkdtemp(prefix='wv-web-')
+    if args.case == 'offline':
+        shutil.copytree(os.path.join(args.web_build, 'dist'), os.path.join(args.folder, 'dist'))
+    args.server, url = serve(args.folder if args.case == 'offline' else args.web_build)
+    driver, profile = browser(*map(int, args.size.split('x')), phone=args.case == 'touch')
     try:
-        {'frames': run_frames, 'play': run_play}[args.case](args, driver, url)
+        CASES[args.case](args, driver, url)
     finally:
         driver.quit()
-        server.shutdown()
+        stop(args.server)
         shutil.rmtree(profile, ignore_errors=True)
+        shutil.rmtree(args.folder, ignore_errors=True)
     print('1 passed, 0 failed')
 
 
