@@ -16,9 +16,9 @@
 #include "platform/host/App.h"
 #include "platform/host/Form.h"
 #include "platform/host/Host.h"
+#include "platform/host/Preferences.h"
 #include "platform/host/TickSchedule.h"
 #include "platform/system/Dialogs.h"
-#include "platform/system/Settings.h"
 
 namespace platform {
 
@@ -142,26 +142,15 @@ uint64_t NowMs() {
   return uint64_t(std::ceil(emscripten_get_now()));
 }
 
-// What the player chose around the game and finds again at the next visit: M mutes.
-class TPreferences {
- public:
-  // Before the form starts its first sound.
-  void Load() {
-    char Text[1024];
-    wv_read_settings(Text, int(sizeof(Text)));
-    Settings_ = ParseSettings(Text);
-    audio::SetMuted(Settings_.Muted);
-  }
-  void ToggleMute() {
-    Settings_.Muted = !Settings_.Muted;
-    audio::SetMuted(Settings_.Muted);
-    wv_write_settings(FormatSettings(Settings_).c_str());
-  }
+// What the player chose around the game and finds again at the next visit (M mutes), kept
+// in the page's local storage as the settings file's text.
+std::optional<TPreferences> Preferences;
 
- private:
-  TSettings Settings_;
-};
-TPreferences Preferences;
+std::string StoredSettings() {
+  char Text[1024];
+  wv_read_settings(Text, int(sizeof(Text)));
+  return Text;
+}
 
 // After each event from the page: the paint it asked for.
 void AfterEvent() {
@@ -176,7 +165,10 @@ TApplication::TApplication() = default;
 TApplication::~TApplication() = default;
 
 void TApplication::Adopt(std::unique_ptr<TForm> Form) {
-  Preferences.Load();
+  // Before the form starts its first sound.
+  Preferences.emplace(StoredSettings(),
+                      [](const std::string& Text) { wv_write_settings(Text.c_str()); });
+  Preferences->ApplyMute();
   TDevices Devices;
   wv_screen_size(&Devices.ScreenWidth, &Devices.ScreenHeight);
   Host_ = std::make_unique<THost>(std::move(Devices));
@@ -244,7 +236,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE double wv_tick_count() {
 
 // M, the program's own key: mutes or unmutes, and the page remembers it.
 extern "C" EMSCRIPTEN_KEEPALIVE void wv_toggle_mute() {
-  platform::Preferences.ToggleMute();
+  if (platform::Preferences) platform::Preferences->ToggleMute();
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE int wv_muted() {
