@@ -214,14 +214,13 @@ void RunLoop(THost& Host, TSdlScreen& Screen, TPreferences& Preferences) {
   TLoop Loop{Host, Screen, {}, Preferences};
   TTickSchedule Ticks(SDL_GetTicks64());
   bool CursorApplied = false;
-  bool WasAway = false;
   const bool TimeStartUp = FirstFrameOnly();
   TPaceReport Pace;
   Host.Invalidate();
   while (Host.Running()) {
     const uint64_t Now = SDL_GetTicks64();
     SDL_Event E;
-    const int Wait = WasAway ? kAwayWaitMs : int(Ticks.WaitMs(Now));
+    const int Wait = Ticks.Away() ? kAwayWaitMs : int(Ticks.WaitMs(Now));
     if (SDL_WaitEventTimeout(&E, Wait) != 0) {
       Deliver(Loop, E);
       while (Host.Running() && SDL_PollEvent(&E) != 0) Deliver(Loop, E);
@@ -230,13 +229,8 @@ void RunLoop(THost& Host, TSdlScreen& Screen, TPreferences& Preferences) {
     const uint64_t After = SDL_GetTicks64();
     // Away from the game, its ticks and sound stop; back, they go on from where they were,
     // the next tick a period later, with none to catch up.
-    const bool Away = Loop.Presence.Away(Screen.Window());
-    if (Away != WasAway) {
-      desktop::HoldSound(Away);
-      WasAway = Away;
-      Ticks.Restart(After);
-    }
-    const bool TimerDue = !Away && Ticks.TakeDue(After);
+    if (Ticks.SetAway(Loop.Presence.Away(Screen.Window()), After)) desktop::HoldSound(Ticks.Away());
+    const bool TimerDue = Ticks.TakeDue(After);
     if (TimerDue) Pace.Tick();
     if (!Host.Step(TimerDue)) continue;
     Pace.Paint();

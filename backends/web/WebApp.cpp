@@ -30,7 +30,6 @@ THost* Live = nullptr;          // the application's host, while its form runs
 std::vector<uint8_t> Rgba;      // the page's copy of the frame, in the canvas's byte order
 std::vector<int32_t> RectList;  // Left, Top, Width, Height of each rectangle to show
 std::optional<TTickSchedule> Ticks;
-bool Away = false;       // the page is hidden: no tick, no sound
 uint64_t TickCount = 0;  // the ticks run, for the page's tests
 bool ShowWhole = true;
 int ShownCursor = 2;  // neither hidden (0) nor shown (1) yet
@@ -206,7 +205,7 @@ using platform::Live;
 extern "C" EMSCRIPTEN_KEEPALIVE double wv_timer() {
   using namespace platform;
   if (Live == nullptr) return -1;
-  if (Away) return kAwayPollMs;
+  if (Ticks->Away()) return kAwayPollMs;
   web::KeepSoundTime(emscripten_get_now());
   const uint64_t Now = NowMs();
   if (web::MessageBoxOpen()) {
@@ -224,10 +223,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE double wv_timer() {
 // hidden, and go on from where they were, the next tick a period later, none caught up.
 extern "C" EMSCRIPTEN_KEEPALIVE void wv_set_away(int Hidden) {
   using namespace platform;
-  if (Away == (Hidden != 0) || !Ticks) return;
-  Away = Hidden != 0;
-  web::HoldSound(Away);
-  Ticks->Restart(NowMs());
+  if (Ticks && Ticks->SetAway(Hidden != 0, NowMs())) web::HoldSound(Ticks->Away());
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE double wv_tick_count() {

@@ -215,26 +215,20 @@ bool PumpMessages(THost& Host) {
 void RunLoop(THost& Host) {
   TTickSchedule Ticks(NowMs());
   bool FirstShown = false;
-  bool WasAway = false;
   const bool TimeStartUp = FirstFrameOnly();
   TPaceReport Pace;
   Host.Invalidate();
   while (Host.Running()) {
     const uint64_t Now = NowMs();
-    const DWORD Wait = WasAway ? kAwayWaitMs : DWORD(Ticks.WaitMs(Now));
+    const DWORD Wait = Ticks.Away() ? kAwayWaitMs : DWORD(Ticks.WaitMs(Now));
     MsgWaitForMultipleObjectsEx(0, nullptr, Wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     if (!PumpMessages(Host)) Host.Close();
     if (!Host.Running()) break;
     const uint64_t After = NowMs();
     // Away from the game, its ticks and sound stop; back, they go on from where they were,
     // the next tick a period later, with none to catch up.
-    const bool Away = Presence.Away(TheWindow);
-    if (Away != WasAway) {
-      win::HoldSound(Away);
-      WasAway = Away;
-      Ticks.Restart(After);
-    }
-    const bool TimerDue = !Away && Ticks.TakeDue(After);
+    if (Ticks.SetAway(Presence.Away(TheWindow), After)) win::HoldSound(Ticks.Away());
+    const bool TimerDue = Ticks.TakeDue(After);
     if (TimerDue) Pace.Tick();
     if (!Host.Step(TimerDue)) continue;
     Pace.Paint();

@@ -1,5 +1,5 @@
 // The host loop's timer: a late tick keeps the schedule, a long stall is dropped, and a
-// restart leaves nothing to catch up.
+// restart or a return from away leaves nothing to catch up.
 #include <gtest/gtest.h>
 
 #include "platform/host/TickSchedule.h"
@@ -27,6 +27,20 @@ TEST(TickSchedule, ARestartLeavesNothingToCatchUp) {
   Ticks.Restart(5000);
   EXPECT_FALSE(Ticks.TakeDue(5014));
   EXPECT_TRUE(Ticks.TakeDue(5015));
+}
+
+TEST(TickSchedule, NoTickIsDueWhileAwayAndNoneIsCaughtUpAfter) {
+  TTickSchedule Ticks(1000);
+  EXPECT_FALSE(Ticks.SetAway(false, 1000)) << "already present";
+  EXPECT_TRUE(Ticks.SetAway(true, 1010));
+  EXPECT_FALSE(Ticks.SetAway(true, 1020)) << "already away";
+  EXPECT_TRUE(Ticks.Away());
+  EXPECT_FALSE(Ticks.TakeDue(1020));
+  EXPECT_FALSE(Ticks.TakeDue(9000));
+  EXPECT_TRUE(Ticks.SetAway(false, 9000));
+  EXPECT_FALSE(Ticks.TakeDue(9014));
+  EXPECT_TRUE(Ticks.TakeDue(9015));
+  EXPECT_FALSE(Ticks.TakeDue(9015));
 }
 
 }  // namespace
