@@ -249,9 +249,8 @@ void RunLoop(THost& Host, TSdlScreen& Screen, TPreferences& Preferences) {
 
 // Opens the window over the whole display, or the window the player asked for, and runs
 // the host's loop in it until the form ends; false when the window cannot be opened.
-bool RunInWindow(THost& Host, bool Windowed) {
+bool RunInWindow(THost& Host, TPreferences& Preferences, bool Windowed) {
   const TForm& Form = *Host.Form();
-  TPreferences Preferences;
   TSdlScreen Screen;
   const bool Opened = Windowed ? Screen.OpenResizable(Form.Caption, Preferences.Window(WorkAreas()))
                                : Screen.Open(Form.Caption, Form.Width(), Form.Height());
@@ -269,6 +268,9 @@ bool RunInWindow(THost& Host, bool Windowed) {
   return true;
 }
 
+// The player's settings, read once when the application adopts its form.
+std::optional<TPreferences> Preferences;
+
 }  // namespace
 
 TApplication::TApplication() = default;
@@ -282,7 +284,8 @@ void TApplication::Adopt(std::unique_ptr<TForm> Form) {
     return;
   }
   // The system's devices, on the screen size the display reported, and the player's mute.
-  TPreferences().ApplyMute();
+  Preferences.emplace();
+  Preferences->ApplyMute();
   Host_ = std::make_unique<THost>();
   Host_->Adopt(std::move(Form));
 }
@@ -290,8 +293,8 @@ void TApplication::Adopt(std::unique_ptr<TForm> Form) {
 int TApplication::Run() {
   int ExitCode = 1;
   if (Host_) {
-    const bool Windowed = WindowedAsked(Arguments).value_or(TPreferences().Windowed());
-    const bool Shown = Host_->Form() == nullptr || RunInWindow(*Host_, Windowed);
+    const bool Windowed = WindowedAsked(Arguments).value_or(Preferences->Windowed());
+    const bool Shown = Host_->Form() == nullptr || RunInWindow(*Host_, *Preferences, Windowed);
     Host_->DestroyForm();
     if (Shown) ExitCode = Host_->ExitCode().value_or(0);
     Host_.reset();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "platform/canvas/Scale.h"
 #include "platform/host/App.h"
@@ -30,7 +31,7 @@ TWinScreen* TheScreen = nullptr;
 HWND TheWindow = nullptr;
 bool CursorHeld = false;
 bool SystemCursorShown = true;
-TPreferences* ThePreferences = nullptr;
+std::optional<TPreferences> Preferences;  // read once, when the application adopts its form
 
 // Whether the player is at the game: its window active and not minimised. Until it has been
 // active once it counts as present, as a window started behind another still plays.
@@ -148,7 +149,7 @@ bool DeliverInput(UINT Message, WPARAM W, LPARAM L) {
       if (Key == 0 || (Message == WM_SYSKEYDOWN && Key != VK_F10)) return false;
       const bool Repeated = (L & (LPARAM(1) << 30)) != 0;
       if (Message == WM_KEYDOWN && IsMuteKey(W)) {
-        if (!Repeated) ThePreferences->ToggleMute();
+        if (!Repeated) Preferences->ToggleMute();
         return true;
       }
       TheHost->KeyDown(Key, KeyShiftState());
@@ -245,14 +246,12 @@ void RunLoop(THost& Host) {
 
 // Opens the window and runs the host's loop in it until the form ends; false when the
 // window cannot be opened.
-bool RunInWindow(THost& Host, TPreferences& Preferences) {
-  ThePreferences = &Preferences;
+bool RunInWindow(THost& Host) {
   TWinScreen Screen;
   TheScreen = &Screen;
   if (!Screen.Open(Host.Form()->Caption, &WindowProcedure)) {
     std::fprintf(stderr, "Wispvire: cannot open the window (error %lu)\n", GetLastError());
     TheScreen = nullptr;
-    ThePreferences = nullptr;
     return false;
   }
   TheWindow = Screen.Window();
@@ -270,7 +269,6 @@ bool RunInWindow(THost& Host, TPreferences& Preferences) {
   TheHost = nullptr;
   TheWindow = nullptr;
   TheScreen = nullptr;
-  ThePreferences = nullptr;
   return true;
 }
 
@@ -292,7 +290,8 @@ void TApplication::Adopt(std::unique_ptr<TForm> Form) {
   const SIZE Size = TWinScreen::MonitorSize();
   const int S = PresentationScale(Size.cx, Size.cy);
   called_by_backends::SetScreenSize(Size.cx / S, Size.cy / S);
-  TPreferences().ApplyMute();  // before the form starts its first sound
+  Preferences.emplace();
+  Preferences->ApplyMute();  // before the form starts its first sound
   Host_ = std::make_unique<THost>();
   Host_->Adopt(std::move(Form));
 }
@@ -300,8 +299,7 @@ void TApplication::Adopt(std::unique_ptr<TForm> Form) {
 int TApplication::Run() {
   int ExitCode = 1;
   if (Host_) {
-    TPreferences Preferences;
-    const bool Shown = Host_->Form() == nullptr || RunInWindow(*Host_, Preferences);
+    const bool Shown = Host_->Form() == nullptr || RunInWindow(*Host_);
     Host_->DestroyForm();
     if (Shown) ExitCode = Host_->ExitCode().value_or(0);
     Host_.reset();
