@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "TestMedia.h"
+#include "backends/desktop/SdlAudioDevice.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/Bass.h"
 
@@ -87,6 +88,37 @@ TEST(AudioSdlTest, StreamsChurnWhileTheDeviceMixes) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(audio::OpenStreamCount(), Baseline);
   EXPECT_TRUE(BASS_Free());
+  fs::remove(Path);
+}
+
+// Away from the game the device is held and a sound stands where it was; back, the device
+// plays again and the sound ends, also when the hold came before the device was started.
+TEST(AudioSdlTest, AHeldDevicePlaysAgainWhenFreed) {
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  const fs::path Path =
+      fs::temp_directory_path() / ("wv_audio_hold_" + std::to_string(getpid()) + ".mp3");
+  const std::vector<uint8_t> Bytes = EncodeMp3(Tone(0.1, 44100, 2, 0.5), {});
+  std::ofstream(Path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(Bytes.data()), Bytes.size());
+  for (const bool HeldBeforeStart : {false, true}) {
+    SCOPED_TRACE(HeldBeforeStart ? "held before the start" : "held while playing");
+    audio::SelectOutput(audio::TOutputKind::Device);
+    ASSERT_TRUE(BASS_Init(-1, 44100, 0, nullptr, nullptr)) << BASS_ErrorGetCode();
+    if (HeldBeforeStart) desktop::HoldSound(true);
+    EXPECT_TRUE(BASS_Start());
+    const HSTREAM Stream = BASS_StreamCreateFile(false, Path.c_str(), 0, 0, 0);
+    ASSERT_NE(Stream, 0u);
+    desktop::HoldSound(true);
+    ASSERT_TRUE(BASS_ChannelPlay(Stream, true));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(BASS_ChannelIsActive(Stream), BASS_ACTIVE_PLAYING);
+    desktop::HoldSound(false);
+    for (int I = 0; I < 500 && BASS_ChannelIsActive(Stream) == BASS_ACTIVE_PLAYING; ++I)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(BASS_ChannelIsActive(Stream), BASS_ACTIVE_STOPPED);
+    EXPECT_TRUE(BASS_Free());
+    EXPECT_TRUE(BASS_StreamFree(Stream));
+  }
   fs::remove(Path);
 }
 
