@@ -6,12 +6,13 @@
 # The core declares seams that a backend defines (backends/README.md); an executable links
 # the layers it uses and exactly one backend with wv_link_backend.
 #   include(<root>/cmake/Layers.cmake)   then   wv_add_layers()
+# with WV_FONT_GLYPHS naming the glyph set tools/fontatlas generated.
 get_filename_component(WV_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 
 function(wv_add_layers)
   find_package(Threads REQUIRED)
   file(GLOB_RECURSE Core CONFIGURE_DEPENDS ${WV_ROOT}/platform/*.cpp)
-  add_library(wv_platform STATIC ${Core})
+  add_library(wv_platform STATIC ${Core} ${WV_FONT_GLYPHS})
   target_include_directories(wv_platform PUBLIC ${WV_ROOT})
   target_link_libraries(wv_platform PUBLIC Threads::Threads)
 

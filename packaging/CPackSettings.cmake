@@ -18,15 +18,14 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Wispvire developers <dev@wispvire.invalid>"
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# The font is opened by path at run time, so no library link would bring it in.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
 find_program(WV_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(WV_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   # Without dpkg-shlibdeps, name the Debian 12 runtime libraries by hand.
-  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS
-         ", libsdl2-2.0-0, libsdl2-ttf-2.0-0, libjpeg62-turbo, libmpg123-0, libc6, libstdc++6")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+      "libsdl2-2.0-0, libjpeg62-turbo, libmpg123-0, libc6, libstdc++6")
 endif()
 
 # `make package_source`: the sources alone, never the build folders.

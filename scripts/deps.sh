@@ -4,14 +4,14 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
-  libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core
+  libsdl2-dev libfreetype-dev fonts-dejavu-core
   libjpeg62-turbo-dev libmpg123-dev
   libcairo2-dev libmp3lame-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-apps imagemagick
   desktop-file-utils appstream
   libx11-dev libxext-dev libxrender-dev libxtst-dev libxfixes-dev zlib1g-dev libpixman-1-dev clang
-  emscripten libstb-dev chromium chromium-driver python3-selenium
+  emscripten chromium chromium-driver python3-selenium
   clang-format clang-tidy
   "$@"
 )

@@ -1,4 +1,4 @@
-// Loads the MEDIA tree listed in media.json, and the font, into the program's file
+// Loads the MEDIA tree listed in media.json into the program's file
 // system: the pictures before its main runs, the sounds behind the menu (the first frame
 // waits for no tune), each announced to the program as it arrives (wv_sound_arrived); until
 // then an empty file holds its place. The browser decodes what our wasm cannot: each JPEG
@@ -62,9 +62,7 @@ var WispvireMedia = {
   },
 
   async list(base) {
-    const list = JSON.parse(new TextDecoder().decode(await this.fetchBytes(base + 'media.json')));
-    list.push('fonts/DejaVuSans.ttf');
-    return list;
+    return JSON.parse(new TextDecoder().decode(await this.fetchBytes(base + 'media.json')));
   },
 
   // The file and what the browser decoded of it, as [path, bytes] pairs.

@@ -33,8 +33,8 @@ field() { dpkg-deb --field "$deb" "$1"; }
   fail "maintainer is $(field Maintainer)"
 depends=$(field Depends)
 echo "Depends: $depends"
-# The libraries it links, and the font it opens by path.
-for dep in fonts-dejavu-core libsdl2-2.0-0 libsdl2-ttf-2.0-0 libjpeg62-turbo libmpg123-0 libc6; do
+# The libraries it links; its text needs no font installed.
+for dep in libsdl2-2.0-0 libjpeg62-turbo libmpg123-0 libc6; do
   grep -Eq "(^|, )$dep( |,|$)" <<<"$depends" || fail "Depends lacks $dep"
 done
 

@@ -1,8 +1,9 @@
-// Seam, defined by the backend (backends/README.md). The platform's default font: DejaVu
-// Sans at the 8-point raster size (11 pixels to the em, 13-pixel lines at 96 dpi), rendered
-// without anti-aliasing. Measuring and drawing use the same rendering, so a box measured for a
-// text holds exactly its pixels. Used by the media generator too, to fit the status bar's art
-// around the score box.
+// The platform's default font: DejaVu Sans at the 8-point raster size (11 pixels to the em,
+// 13-pixel lines at 96 dpi), without anti-aliasing, from glyphs rendered at build time, so
+// every platform draws the same pixels. Measuring and drawing lay out the same way, so a box
+// measured for a text holds exactly its pixels. Used by the media generator too, to fit the
+// status bar's art around the score box. Text is UTF-8; a character the font lacks is drawn
+// as "?".
 #pragma once
 #include <cstdint>
 #include <string>

@@ -3,6 +3,7 @@
 // measured for a text holds every pixel the drawing puts there.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "Fixtures.h"
 #include "platform/canvas/Font.h"
+#include "platform/canvas/FontGlyphs.h"
 #include "sprites/uSpriteText.h"
 
 namespace {
@@ -73,6 +75,91 @@ TEST_F(FontOnScreen, TextRewrittenAfterAddShowsOnlyTwoColours) {
         ColoursOf(*Screen, platform::TRect{40, 40, 40 + Text->FrameWidth, 40 + Text->FrameHeight}),
         (std::set<TColor>{platform::clWhite, platform::clBlack}));
   }
+}
+
+// How many separate pieces of ink a rendering holds, pixels touching at a corner joined.
+int Parts(std::vector<uint8_t> Ink, font::TTextSize Size) {
+  const std::function<void(int, int)> Fill = [&](int X, int Y) {
+    if (X < 0 || Y < 0 || X >= Size.Width || Y >= Size.Height) return;
+    uint8_t& Pixel = Ink[size_t(Y) * size_t(Size.Width) + size_t(X)];
+    if (Pixel == 0) return;
+    Pixel = 0;
+    for (int DY = -1; DY <= 1; ++DY)
+      for (int DX = -1; DX <= 1; ++DX) Fill(X + DX, Y + DY);
+  };
+  int Count = 0;
+  for (int Y = 0; Y < Size.Height; ++Y) {
+    for (int X = 0; X < Size.Width; ++X) {
+      if (Ink[size_t(Y) * size_t(Size.Width) + size_t(X)] == 0) continue;
+      ++Count;
+      Fill(X, Y);
+    }
+  }
+  return Count;
+}
+
+std::string Utf8(uint32_t Code) {
+  std::string Out;
+  if (Code < 0x80) {
+    Out += char(Code);
+  } else if (Code < 0x800) {
+    Out += char(0xC0 | (Code >> 6));
+    Out += char(0x80 | (Code & 0x3F));
+  } else {
+    Out += char(0xE0 | (Code >> 12));
+    Out += char(0x80 | ((Code >> 6) & 0x3F));
+    Out += char(0x80 | (Code & 0x3F));
+  }
+  return Out;
+}
+
+// At 11 pixels to the em a rasterizer that drops thin strokes loses the dot of an "i" or
+// the upper dot of a colon: every glyph keeps all its pieces, and every one but the spaces
+// has ink.
+TEST(Font, EveryGlyphKeepsAllItsParts) {
+  const std::vector<std::pair<std::string, int>> kSeveralParts = {
+      {":", 2},  {";", 2}, {"!", 2}, {"?", 2}, {"i", 2}, {"j", 2}, {"=", 2},
+      {"\"", 2}, {"é", 2}, {"è", 2}, {"ê", 2}, {"à", 2}, {"ù", 2}, {"ë", 3},
+      {"ï", 3},  {"ü", 3}, {"ö", 3}, {"÷", 3}, {"…", 3}, {"É", 2}, {"À", 2}};
+  for (const auto& [Text, Expected] : kSeveralParts) {
+    SCOPED_TRACE("'" + Text + "'");
+    font::TTextSize Size;
+    const std::vector<uint8_t> Ink = font::Render(Text, Size);
+    EXPECT_EQ(Parts(Ink, Size), Expected);
+  }
+  const font::TGlyphSet& Set = font::DefaultGlyphs();
+  for (size_t I = 0; I < Set.Count; ++I) {
+    const uint32_t Code = Set.Glyphs[I].Code;
+    if (Code == ' ' || Code == 0xA0) continue;
+    SCOPED_TRACE(Code);
+    font::TTextSize Size;
+    const std::vector<uint8_t> Ink = font::Render(Utf8(Code), Size);
+    EXPECT_GE(Parts(Ink, Size), 1);
+  }
+}
+
+// What the game and its boxes write: French, numbers, paths. A character the font lacks,
+// or bytes that are not UTF-8, take the place of one "?" each, never more or fewer.
+TEST(Font, DecodesUtf8AndShowsWhatItLacksAsAQuestionMark) {
+  const std::vector<std::pair<std::string, std::string>> kSameAs = {
+      {"Format non supporté !", "Format non support\xC3\xA9 !"},
+      {"a\xE2\x9C\x95"
+       "b",
+       "a?b"},  // a sign the font lacks
+      {"a\xFF"
+       "b",
+       "a?b"},               // not UTF-8
+      {"a\xC3", "a?"},       // cut short
+      {"\xE2\x82z", "??z"},  // a broken sequence: a "?" for each byte
+  };
+  for (const auto& [Text, Same] : kSameAs) {
+    SCOPED_TRACE("'" + Text + "'");
+    font::TTextSize A;
+    font::TTextSize B;
+    EXPECT_EQ(font::Render(Text, A), font::Render(Same, B));
+    EXPECT_EQ(A.Width, B.Width);
+  }
+  EXPECT_GT(font::Measure("é").Width, 0);
 }
 
 TEST(Font, MeasuresExactlyWhatItDraws) {

@@ -1,7 +1,6 @@
 // A scripted game on the headless backend: fixed clock, fixed input, and a hash of the
 // frame at chosen ticks. Built natively and for the browser, the two runs must print
-// the same lines: the game and our canvas compute the same pixels in both.
-// Both builds draw text with the same rasteriser (backends/shared/FontStb.cpp).
+// the same lines: the game and our canvas compute the same pixels in both, text included.
 #include <cstdint>
 #include <cstdio>
 

@@ -30,7 +30,6 @@ not_registered() { ! registered; }
 "$WINE" "$SETUP" /S
 "$WINESERVER" -w
 check "the game is installed" test -f "$DIR/wispvire.exe"
-check "its font is installed" test -f "$DIR/fonts/DejaVuSans.ttf"
 check "its media are installed" test -d "$DIR/MEDIA/GFX"
 check "the Start-menu shortcut exists" test -f "$LINK"
 check "the uninstaller is registered" registered
