@@ -3,24 +3,19 @@
 #include <SDL.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "backends/desktop/SdlAudioDevice.h"
 #include "backends/desktop/SdlDisplay.h"
 #include "backends/desktop/SdlScreen.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/host/App.h"
 #include "platform/host/Form.h"
 #include "platform/host/Host.h"
+#include "platform/host/Loop.h"
 #include "platform/host/Preferences.h"
-#include "platform/host/TickSchedule.h"
 #include "platform/system/Dialogs.h"
-#include "platform/system/Pace.h"
 #include "platform/system/Settings.h"
 
 namespace platform {
@@ -36,7 +31,7 @@ uint16_t VirtualKey(SDL_Keycode Key) {
   if (Key >= SDLK_a && Key <= SDLK_z) return uint16_t('A' + (Key - SDLK_a));
   if (Key >= SDLK_0 && Key <= SDLK_9) return uint16_t('0' + (Key - SDLK_0));
   if (Key == SDLK_SPACE) return 32;
-  if (Key == SDLK_RETURN) return 13;
+  if (Key == SDLK_RETURN || Key == SDLK_KP_ENTER) return 13;
   return 0;
 }
 
@@ -57,31 +52,6 @@ TMouseButton Button(uint8_t SdlButton) {
   if (SdlButton == SDL_BUTTON_MIDDLE) return TMouseButton::mbMiddle;
   return TMouseButton::mbLeft;
 }
-
-void ApplyCursor() {
-  // SDL skips a call that does not change its own state: set both ways so the window
-  // that exists now gets the cursor wanted.
-  const bool Shown = called_by_backends::CursorCount() >= 0;
-  SDL_ShowCursor(Shown ? SDL_DISABLE : SDL_ENABLE);
-  SDL_ShowCursor(Shown ? SDL_ENABLE : SDL_DISABLE);
-}
-
-// Whether the player is at the game: its window has the keyboard focus and is not
-// minimised, as SDL keeps them in the window's flags, whatever order the events that set
-// them came in (a message box moves the focus away and back). Until the window has had the
-// focus once it counts as present: without a window manager X11 may never give it.
-class TPresence {
- public:
-  bool Away(SDL_Window* Window) {
-    const uint32_t Flags = SDL_GetWindowFlags(Window);
-    const bool Focused = (Flags & SDL_WINDOW_INPUT_FOCUS) != 0;
-    HadFocus_ |= Focused;
-    return (HadFocus_ && !Focused) || (Flags & SDL_WINDOW_MINIMIZED) != 0;
-  }
-
- private:
-  bool HadFocus_ = false;
-};
 
 // Every screen's work area (the screen less its panels), the primary one first.
 std::vector<TRect> WorkAreas() {
@@ -110,58 +80,43 @@ std::optional<bool> WindowedAsked(const std::vector<std::string>& Arguments) {
   return Windowed;
 }
 
-// The keys the program answers itself, around the game: M, F11 and Alt+Enter.
-enum class TOwnKey { None, Mute, SwitchWindow };
-
-TOwnKey OwnKey(const SDL_KeyboardEvent& Key) {
-  if (Key.repeat != 0) return TOwnKey::None;
-  const uint16_t Mod = Key.keysym.mod;
-  const bool Plain = (Mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI | KMOD_SHIFT)) == 0;
-  const bool AltOnly = (Mod & KMOD_ALT) != 0 && (Mod & (KMOD_CTRL | KMOD_GUI | KMOD_SHIFT)) == 0;
-  if (Key.keysym.sym == SDLK_m && Plain) return TOwnKey::Mute;
-  if (Key.keysym.sym == SDLK_F11 && Plain) return TOwnKey::SwitchWindow;
-  if ((Key.keysym.sym == SDLK_RETURN || Key.keysym.sym == SDLK_KP_ENTER) && AltOnly)
-    return TOwnKey::SwitchWindow;
-  return TOwnKey::None;
-}
-
 // The pointer stays in the game's screen while it fills the screen; a window lets it go.
 void GrabInFullScreen(const TSdlScreen& Screen) {
   SDL_SetWindowGrab(Screen.Window(), Screen.FullScreen() ? SDL_TRUE : SDL_FALSE);
 }
 
-struct TLoop {
+struct TRun {
   THost& Host;
   TSdlScreen& Screen;
-  TPresence Presence;
+  TLoop& Loop;
   TPreferences& Preferences;
 };
 
 // F11 or Alt+Enter: the whole screen to a window at its last place, or back.
-void SwitchWindow(TLoop& Loop) {
-  TSdlScreen& Screen = Loop.Screen;
+void SwitchWindow(TRun& Run) {
+  TSdlScreen& Screen = Run.Screen;
   const bool ToWindow = Screen.FullScreen();
-  Screen.SetFullScreen(!ToWindow, Loop.Preferences.Window(WorkAreas()));
+  Screen.SetFullScreen(!ToWindow, Run.Preferences.Window(WorkAreas()));
   GrabInFullScreen(Screen);
-  Loop.Preferences.SetWindowed(ToWindow);
-  Loop.Host.Invalidate();
+  Run.Preferences.SetWindowed(ToWindow);
+  Run.Host.Invalidate();
 }
 
 // Hands one SDL event to the host, or to the program where it is the program's own.
-void Deliver(TLoop& Loop, const SDL_Event& E) {
-  THost& Host = Loop.Host;
-  TSdlScreen& Screen = Loop.Screen;
+void Deliver(TRun& Run, const SDL_Event& E) {
+  THost& Host = Run.Host;
+  TSdlScreen& Screen = Run.Screen;
   switch (E.type) {
     case SDL_QUIT:
       Host.Close();
       break;
     case SDL_KEYDOWN: {
-      const TOwnKey Own = OwnKey(E.key);
-      if (Own == TOwnKey::Mute) Loop.Preferences.ToggleMute();
-      if (Own == TOwnKey::SwitchWindow) SwitchWindow(Loop);
-      if (Own != TOwnKey::None) break;
       const uint16_t Key = VirtualKey(E.key.keysym.sym);
-      if (Key != 0) Host.KeyDown(Key, ShiftState(SDL_GetMouseState(nullptr, nullptr)));
+      if (Key == 0) break;
+      const TShiftState Shift = ShiftState(SDL_GetMouseState(nullptr, nullptr));
+      const TOwnKey Own = Run.Loop.Key(Key, Shift, E.key.repeat != 0);
+      if (Own == TOwnKey::SwitchWindow) SwitchWindow(Run);
+      if (Own == TOwnKey::None) Host.KeyDown(Key, Shift);
       break;
     }
     case SDL_MOUSEBUTTONDOWN: {
@@ -185,7 +140,7 @@ void Deliver(TLoop& Loop, const SDL_Event& E) {
       if ((E.window.event == SDL_WINDOWEVENT_MOVED ||
            E.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) &&
           !Screen.FullScreen()) {
-        Loop.Preferences.RememberWindow(Screen.Place());
+        Run.Preferences.RememberWindow(Screen.Place());
       }
       break;
     default:
@@ -193,57 +148,27 @@ void Deliver(TLoop& Loop, const SDL_Event& E) {
   }
 }
 
-// WISPVIRE_FIRST_FRAME_ONLY=1: the program prints when its first frame was shown
-// (CLOCK_MONOTONIC nanoseconds) and closes, so start-up can be timed from outside.
-bool FirstFrameOnly() {
-  const char* Value = std::getenv("WISPVIRE_FIRST_FRAME_ONLY");
-  return Value != nullptr && std::strcmp(Value, "1") == 0;
+// Whether the player is at the game, as SDL keeps it in the window's flags whatever order
+// the events that set them came in (a message box moves the focus away and back).
+void ReportPresence(TLoop& Loop, SDL_Window* Window) {
+  const uint32_t Flags = SDL_GetWindowFlags(Window);
+  Loop.SetFocused((Flags & SDL_WINDOW_INPUT_FOCUS) != 0);
+  Loop.SetHidden((Flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0);
 }
-
-void ReportFirstFrame() {
-  timespec Now{};
-  clock_gettime(CLOCK_MONOTONIC, &Now);
-  std::printf("first-frame-ns %lld\n", (long long)Now.tv_sec * 1000000000LL + Now.tv_nsec);
-  std::fflush(stdout);
-}
-
-// How long the loop waits for an event while the player is away: only to notice a quit.
-constexpr int kAwayWaitMs = 250;
 
 void RunLoop(THost& Host, TSdlScreen& Screen, TPreferences& Preferences) {
-  TLoop Loop{Host, Screen, {}, Preferences};
-  TTickSchedule Ticks(SDL_GetTicks64());
-  bool CursorApplied = false;
-  const bool TimeStartUp = FirstFrameOnly();
-  TPaceReport Pace;
-  Host.Invalidate();
+  TLoop Loop(Host, &Preferences, &SDL_GetTicks64);
+  TRun Run{Host, Screen, Loop, Preferences};
+  uint64_t Wait = 0;
   while (Host.Running()) {
-    const uint64_t Now = SDL_GetTicks64();
     SDL_Event E;
-    const int Wait = Ticks.Away() ? kAwayWaitMs : int(Ticks.WaitMs(Now));
-    if (SDL_WaitEventTimeout(&E, Wait) != 0) {
-      Deliver(Loop, E);
-      while (Host.Running() && SDL_PollEvent(&E) != 0) Deliver(Loop, E);
+    if (SDL_WaitEventTimeout(&E, int(Wait)) != 0) {
+      Deliver(Run, E);
+      while (Host.Running() && SDL_PollEvent(&E) != 0) Deliver(Run, E);
     }
     if (!Host.Running()) break;
-    const uint64_t After = SDL_GetTicks64();
-    // Away from the game, its ticks and sound stop; back, they go on from where they were,
-    // the next tick a period later, with none to catch up.
-    if (Ticks.SetAway(Loop.Presence.Away(Screen.Window()), After)) desktop::HoldSound(Ticks.Away());
-    const bool TimerDue = Ticks.TakeDue(After);
-    if (TimerDue) Pace.Tick();
-    if (!Host.Step(TimerDue)) continue;
-    Pace.Paint();
-    // The window's cursor is set once it shows: X11 gives a window that gets its surface
-    // only then its own cursor again.
-    if (!CursorApplied) {
-      ApplyCursor();
-      CursorApplied = true;
-      if (TimeStartUp) {
-        ReportFirstFrame();
-        Host.Close();
-      }
-    }
+    ReportPresence(Loop, Screen.Window());
+    Wait = Loop.Pass();
   }
 }
 
@@ -260,7 +185,7 @@ bool RunInWindow(THost& Host, TPreferences& Preferences, bool Windowed) {
   }
   SDL_SetWindowTitle(Screen.Window(), Form.Caption.c_str());
   GrabInFullScreen(Screen);
-  ApplyCursor();
+  backend::SetCursorVisible(called_by_backends::CursorCount() >= 0);
   Host.SetScreen(&Screen);
   RunLoop(Host, Screen, Preferences);
   Host.SetScreen(nullptr);
@@ -272,6 +197,13 @@ bool RunInWindow(THost& Host, TPreferences& Preferences, bool Windowed) {
 std::optional<TPreferences> Preferences;
 
 }  // namespace
+
+void backend::SetCursorVisible(bool Visible) {
+  // SDL skips a call that does not change its own state: set both ways so the window
+  // that exists now gets the cursor wanted.
+  SDL_ShowCursor(Visible ? SDL_DISABLE : SDL_ENABLE);
+  SDL_ShowCursor(Visible ? SDL_ENABLE : SDL_DISABLE);
+}
 
 TApplication::TApplication() = default;
 TApplication::~TApplication() = default;

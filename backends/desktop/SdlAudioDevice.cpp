@@ -1,7 +1,6 @@
 // The system's sound card through SDL: its audio thread pulls the mix.
 #include <SDL.h>
 
-#include "backends/desktop/SdlAudioDevice.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/Bass.h"
 #include "platform/audio/Mixer.h"
@@ -54,13 +53,9 @@ void CloseAudioDevice() {
   Started = false;
 }
 
-}  // namespace platform::backend
-
-namespace platform::desktop {
-
-void HoldSound(bool Hold) {
-  backend::Held = Hold;
-  if (backend::Device != 0) backend::ApplyPause();
+void HoldAudioDevice(bool Hold) {
+  Held = Hold;
+  if (Device != 0) ApplyPause();
 }
 
-}  // namespace platform::desktop
+}  // namespace platform::backend

@@ -2,6 +2,7 @@
 // can be shown, so its text goes to standard error; no sound device opens, so the game takes
 // its no-sound path unless a host chose the manual output. The program's application
 // creates the form and ends it, so a headless build of the program checks its start.
+#include "backends/headless/NoDevices.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/Bass.h"
 #include "platform/host/App.h"
@@ -21,6 +22,22 @@ int backend::OpenAudioDevice() {
 }
 void backend::StartAudioDevice() {}
 void backend::CloseAudioDevice() {}
+void backend::HoldAudioDevice(bool /*Hold*/) {}
+
+namespace {
+TCursorRecord Cursor;
+}  // namespace
+
+void backend::SetCursorVisible(bool Visible) {
+  Cursor.Visible = Visible;
+  ++Cursor.Changes;
+}
+
+namespace headless {
+const TCursorRecord& CursorRecord() {
+  return Cursor;
+}
+}  // namespace headless
 
 TApplication::TApplication() = default;
 TApplication::~TApplication() = default;

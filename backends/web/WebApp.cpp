@@ -16,8 +16,8 @@
 #include "platform/host/App.h"
 #include "platform/host/Form.h"
 #include "platform/host/Host.h"
+#include "platform/host/Loop.h"
 #include "platform/host/Preferences.h"
-#include "platform/host/TickSchedule.h"
 #include "platform/system/Dialogs.h"
 
 namespace platform {
@@ -29,12 +29,8 @@ namespace {
 THost* Live = nullptr;          // the application's host, while its form runs
 std::vector<uint8_t> Rgba;      // the page's copy of the frame, in the canvas's byte order
 std::vector<int32_t> RectList;  // Left, Top, Width, Height of each rectangle to show
-std::optional<TTickSchedule> Ticks;
-uint64_t TickCount = 0;  // the ticks run, for the page's tests
+std::optional<TLoop> Loop;      // around the live host
 bool ShowWhole = true;
-int ShownCursor = 2;  // neither hidden (0) nor shown (1) yet
-// How often the hidden page's timer looks in: it only waits to be shown again.
-constexpr double kAwayPollMs = 250;
 
 // clang-format off
 // NOLINTBEGIN: the bodies are JavaScript
@@ -108,19 +104,11 @@ void Present(const TBitmap& Frame, const std::vector<TRect>& Changed) {
   wv_present(Rgba.data(), Frame.Width(), Frame.Height(), RectList.data(), int(Areas.size()));
 }
 
-void ApplyCursor() {
-  const int Shown = called_by_backends::CursorCount() >= 0 ? 1 : 0;
-  if (Shown == ShownCursor) return;
-  ShownCursor = Shown;
-  wv_show_cursor(Shown);
-}
-
 // The page's canvas as the host's screen.
 class TPageScreen : public IScreen {
  public:
   void Present(TBitmap& Frame, const std::vector<TRect>& Changed) override {
     platform::Present(Frame, Changed);
-    ApplyCursor();
   }
 };
 TPageScreen PageScreen;
@@ -131,6 +119,7 @@ bool StillRunning() {
   if (Live->Running()) return true;
   const int ExitCode = Live->ExitCode().value_or(0);
   Live = nullptr;
+  Loop.reset();
   wv_program_ended(ExitCode);
   return false;
 }
@@ -160,6 +149,10 @@ void AfterEvent() {
 
 }  // namespace
 
+void backend::SetCursorVisible(bool Visible) {
+  wv_show_cursor(Visible ? 1 : 0);
+}
+
 TApplication::TApplication() = default;
 TApplication::~TApplication() = default;
 
@@ -186,10 +179,9 @@ int TApplication::Run() {
     return ExitCode;
   }
   wv_open_screen(Form->Width(), Form->Height(), Form->Caption.c_str());
-  ApplyCursor();
+  backend::SetCursorVisible(called_by_backends::CursorCount() >= 0);
   Live->SetScreen(&PageScreen);
-  Ticks.emplace(NowMs());
-  Live->Invalidate();
+  Loop.emplace(*Live, &*Preferences, &NowMs);
   AfterEvent();
   if (Live != nullptr) wv_start_timer(kTimerIntervalMs);
   return 0;
@@ -199,40 +191,34 @@ int TApplication::Run() {
 
 using platform::Live;
 
-// The timer's callback: one tick when its time has come, then the paint; returns the delay
-// until the next call, or a negative number once the program has ended. While the page is
-// hidden or a message box is open the game stands still.
+// The timer's callback: a pass of the loop; returns the delay until the next call, or a
+// negative number once the program has ended. While a message box is open the game stands
+// still.
 extern "C" EMSCRIPTEN_KEEPALIVE double wv_timer() {
   using namespace platform;
   if (Live == nullptr) return -1;
-  if (Ticks->Away()) return kAwayPollMs;
-  web::KeepSoundTime(emscripten_get_now());
-  const uint64_t Now = NowMs();
+  if (!Loop->Away()) web::KeepSoundTime(emscripten_get_now());
   if (web::MessageBoxOpen()) {
-    Ticks->Restart(Now);
+    Loop->Restart();
     return kTimerIntervalMs;
   }
-  const bool TimerDue = Ticks->TakeDue(Now);
-  if (TimerDue) ++TickCount;
-  Live->Step(TimerDue);
+  const uint64_t Wait = Loop->Pass();
   if (!StillRunning()) return -1;
-  return double(Ticks->WaitMs(NowMs()));
+  return double(Wait);
 }
 
-// The page hidden (1) or shown again (0): the game's ticks and sound stop while it is
-// hidden, and go on from where they were, the next tick a period later, none caught up.
+// The page hidden (1) or shown again (0): the loop holds or frees the game at once, as the
+// hidden page's timer looks in seldom.
 extern "C" EMSCRIPTEN_KEEPALIVE void wv_set_away(int Hidden) {
   using namespace platform;
-  if (Ticks && Ticks->SetAway(Hidden != 0, NowMs())) web::HoldSound(Ticks->Away());
+  if (Live == nullptr) return;
+  Loop->SetHidden(Hidden != 0);
+  if (!web::MessageBoxOpen()) Loop->Pass();
+  StillRunning();
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE double wv_tick_count() {
-  return double(platform::TickCount);
-}
-
-// M, the program's own key: mutes or unmutes, and the page remembers it.
-extern "C" EMSCRIPTEN_KEEPALIVE void wv_toggle_mute() {
-  if (platform::Preferences) platform::Preferences->ToggleMute();
+  return platform::Loop ? double(platform::Loop->TickCount()) : 0;
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE int wv_muted() {
@@ -258,10 +244,13 @@ extern "C" EMSCRIPTEN_KEEPALIVE void wv_mouse_down(int Button, int X, int Y, int
   AfterEvent();
 }
 
-extern "C" EMSCRIPTEN_KEEPALIVE void wv_key_down(int Key, int Buttons, int Mods) {
+// The program's own keys (M) go to the loop, the others to the game.
+extern "C" EMSCRIPTEN_KEEPALIVE void wv_key_down(int Key, int Buttons, int Mods, int Repeated) {
   using namespace platform;
   if (Live == nullptr) return;
-  Live->KeyDown(uint16_t(Key), ShiftState(Buttons, Mods));
+  const TShiftState Shift = ShiftState(Buttons, Mods);
+  if (Loop->Key(uint16_t(Key), Shift, Repeated != 0) != TOwnKey::None) return;
+  Live->KeyDown(uint16_t(Key), Shift);
   AfterEvent();
 }
 

@@ -44,6 +44,14 @@ int OpenAudioDevice() {
 void StartAudioDevice() {}
 void CloseAudioDevice() {}
 
+// While the page is hidden the mixer stands still: no sound moves on, and none of the time
+// away is played when it comes back.
+void HoldAudioDevice(bool Hold) {
+  Held = Hold;
+  LastClockMs = -1;
+  FrameDebt = 0;
+}
+
 }  // namespace backend
 
 namespace web {
@@ -61,12 +69,6 @@ void KeepSoundTime(double NowMs) {
   if (Frames == 0) return;
   Pulled.resize(Frames * kChannels);
   TheMixer().Mix(Pulled.data(), Frames);
-}
-
-void HoldSound(bool Hold) {
-  Held = Hold;
-  LastClockMs = -1;
-  FrameDebt = 0;
 }
 
 }  // namespace web

@@ -12,8 +12,4 @@ bool MessageBoxOpen();
 // sounds to end, so they must end on time even when nobody hears them.
 void KeepSoundTime(double NowMs);
 
-// While the page is hidden the mixer stands still: no sound moves on, and none of the time
-// away is played when it comes back.
-void HoldSound(bool Hold);
-
 }  // namespace platform::web

@@ -167,22 +167,14 @@ var Module = (function () {
     Module._wv_mouse_down(e.button, x, y, e.buttons | bit, modifiers(e));
   });
   canvas.addEventListener('contextmenu', (e) => e.preventDefault());
-  // M alone is the program's own key, around the game: it mutes and unmutes.
-  function ownKey(e) {
-    return e.code === 'KeyM' && !(e.shiftKey || e.ctrlKey || e.altKey || e.metaKey);
-  }
-
   window.addEventListener('keydown', (e) => {
     const key = virtualKey(e);
     if (key === 27 || (key >= 112 && key <= 123)) e.preventDefault();
     if (boxes.length) return;
     startSound();
-    if (!running) return;
-    if (ownKey(e)) {
-      if (!e.repeat) Module._wv_toggle_mute();
-    } else if (key) {
-      Module._wv_key_down(key, 0, modifiers(e));
-    }
+    // The system's and the browser's shortcuts stay theirs.
+    if (!running || e.metaKey) return;
+    if (key) Module._wv_key_down(key, 0, modifiers(e), e.repeat ? 1 : 0);
   });
 
   // A hidden page holds the game and its sound; shown again, both go on where they were.

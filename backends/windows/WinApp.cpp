@@ -3,17 +3,14 @@
 // and its sound; back, the game takes the cursor again and goes on where it was. M mutes.
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <optional>
 
 #include "platform/canvas/Scale.h"
 #include "platform/host/App.h"
 #include "platform/host/Form.h"
 #include "platform/host/Host.h"
+#include "platform/host/Loop.h"
 #include "platform/host/Preferences.h"
-#include "platform/host/TickSchedule.h"
-#include "platform/system/Pace.h"
 
 #include "backends/windows/WinScreen.h"
 #include "backends/windows/WinWindow.h"
@@ -31,24 +28,9 @@ TWinScreen* TheScreen = nullptr;
 HWND TheWindow = nullptr;
 bool CursorHeld = false;
 bool SystemCursorShown = true;
+bool CursorWanted = true;  // as the loop last asked
+TLoop* TheLoop = nullptr;
 std::optional<TPreferences> Preferences;  // read once, when the application adopts its form
-
-// Whether the player is at the game: its window active and not minimised. Until it has been
-// active once it counts as present, as a window started behind another still plays.
-class TPresence {
- public:
-  void Activate(bool Active) {
-    Active_ = Active;
-    HadFocus_ |= Active;
-  }
-  bool Away(HWND Window) const { return (HadFocus_ && !Active_) || IsIconic(Window) != FALSE; }
-
- private:
-  bool Active_ = false;
-  bool HadFocus_ = false;
-};
-
-TPresence Presence;
 
 // The keys the game and a player may use, as the form's virtual-key codes (Windows' own);
 // 0 for others.
@@ -101,7 +83,7 @@ void ShowSystemCursor(bool Show) {
 }
 
 void ApplyCursor() {
-  ShowSystemCursor(!CursorHeld || called_by_backends::CursorCount() >= 0);
+  ShowSystemCursor(!CursorHeld || CursorWanted);
   if (!CursorHeld || TheWindow == nullptr) {
     ClipCursor(nullptr);
     return;
@@ -117,14 +99,9 @@ void Repaint() {
 }
 
 void Activate(bool Active) {
-  Presence.Activate(Active);
+  if (TheLoop != nullptr) TheLoop->SetFocused(Active);
   win::HoldCursor(Active);
   if (Active) Repaint();
-}
-
-// M alone, the key the program answers itself, around the game.
-bool IsMuteKey(WPARAM Key) {
-  return Key == 'M' && !KeyHeld(VK_CONTROL) && !KeyHeld(VK_MENU) && !KeyHeld(VK_SHIFT);
 }
 
 // The host's events; false for a message it does not take.
@@ -148,11 +125,9 @@ bool DeliverInput(UINT Message, WPARAM W, LPARAM L) {
       const uint16_t Key = VirtualKey(W);
       if (Key == 0 || (Message == WM_SYSKEYDOWN && Key != VK_F10)) return false;
       const bool Repeated = (L & (LPARAM(1) << 30)) != 0;
-      if (Message == WM_KEYDOWN && IsMuteKey(W)) {
-        if (!Repeated) Preferences->ToggleMute();
-        return true;
-      }
-      TheHost->KeyDown(Key, KeyShiftState());
+      const TShiftState Shift = KeyShiftState();
+      if (TheLoop == nullptr || TheLoop->Key(Key, Shift, Repeated) == TOwnKey::None)
+        TheHost->KeyDown(Key, Shift);
       return true;
     }
     case WM_CLOSE:
@@ -180,23 +155,6 @@ LRESULT CALLBACK WindowProcedure(HWND Window, UINT Message, WPARAM W, LPARAM L) 
   return DefWindowProcW(Window, Message, W, L);
 }
 
-// WISPVIRE_FIRST_FRAME_ONLY=1: the program prints when its first frame was shown
-// (steady-clock nanoseconds) and closes, so start-up can be timed from outside.
-bool FirstFrameOnly() {
-  const char* Value = std::getenv("WISPVIRE_FIRST_FRAME_ONLY");
-  return Value != nullptr && std::strcmp(Value, "1") == 0;
-}
-
-void ReportFirstFrame() {
-  const auto Now = std::chrono::steady_clock::now().time_since_epoch();
-  std::printf("first-frame-ns %lld\n",
-              (long long)std::chrono::duration_cast<std::chrono::nanoseconds>(Now).count());
-  std::fflush(stdout);
-}
-
-// How long the loop waits for a message while the player is away: only to notice one.
-constexpr DWORD kAwayWaitMs = 250;
-
 uint64_t NowMs() {
   using namespace std::chrono;
   return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
@@ -214,34 +172,18 @@ bool PumpMessages(THost& Host) {
 }
 
 void RunLoop(THost& Host) {
-  TTickSchedule Ticks(NowMs());
-  bool FirstShown = false;
-  const bool TimeStartUp = FirstFrameOnly();
-  TPaceReport Pace;
-  Host.Invalidate();
+  TLoop Loop(Host, &*Preferences, &NowMs);
+  TheLoop = &Loop;
+  Loop.SetFocused(GetForegroundWindow() == TheWindow);
+  DWORD Wait = 0;
   while (Host.Running()) {
-    const uint64_t Now = NowMs();
-    const DWORD Wait = Ticks.Away() ? kAwayWaitMs : DWORD(Ticks.WaitMs(Now));
     MsgWaitForMultipleObjectsEx(0, nullptr, Wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     if (!PumpMessages(Host)) Host.Close();
     if (!Host.Running()) break;
-    const uint64_t After = NowMs();
-    // Away from the game, its ticks and sound stop; back, they go on from where they were,
-    // the next tick a period later, with none to catch up.
-    if (Ticks.SetAway(Presence.Away(TheWindow), After)) win::HoldSound(Ticks.Away());
-    const bool TimerDue = Ticks.TakeDue(After);
-    if (TimerDue) Pace.Tick();
-    if (!Host.Step(TimerDue)) continue;
-    Pace.Paint();
-    ApplyCursor();  // the game may have shown or hidden it
-    if (!FirstShown) {
-      FirstShown = true;
-      if (TimeStartUp) {
-        ReportFirstFrame();
-        Host.Close();
-      }
-    }
+    Loop.SetHidden(IsIconic(TheWindow) != FALSE);
+    Wait = DWORD(Loop.Pass());
   }
+  TheLoop = nullptr;
 }
 
 // Opens the window and runs the host's loop in it until the form ends; false when the
@@ -273,6 +215,11 @@ bool RunInWindow(THost& Host) {
 }
 
 }  // namespace
+
+void backend::SetCursorVisible(bool Visible) {
+  CursorWanted = Visible;
+  ApplyCursor();
+}
 
 namespace win {
 

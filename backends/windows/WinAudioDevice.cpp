@@ -106,18 +106,16 @@ void CloseAudioDevice() {
   Device = nullptr;
 }
 
-}  // namespace platform::backend
-
-namespace platform::win {
-
-void HoldSound(bool Hold) {
-  backend::SoundHeld = Hold;
-  if (backend::Device == nullptr) return;
+// The sound card stands still (waveOutPause), so every stream stays where it was; a device
+// not yet started starts paused.
+void HoldAudioDevice(bool Hold) {
+  SoundHeld = Hold;
+  if (Device == nullptr) return;
   if (Hold) {
-    waveOutPause(backend::Device->Out);
+    waveOutPause(Device->Out);
   } else {
-    waveOutRestart(backend::Device->Out);
+    waveOutRestart(Device->Out);
   }
 }
 
-}  // namespace platform::win
+}  // namespace platform::backend

@@ -18,8 +18,4 @@ bool BoxShowing();
 // free and shown (a box is up, another program is active).
 void HoldCursor(bool Hold);
 
-// While the player is away from the game the sound card stands still (waveOutPause), so
-// every stream stays where it was; a device not yet started starts paused.
-void HoldSound(bool Hold);
-
 }  // namespace platform::win

@@ -9,6 +9,7 @@ namespace {
 
 TOutputKind Selected = TOutputKind::Device;
 std::optional<TOutputKind> Opened;
+bool Held = false;
 
 }  // namespace
 
@@ -33,7 +34,18 @@ int OpenOutput() {
 }
 
 void StartOutput() {
-  if (Opened == TOutputKind::Device) backend::StartAudioDevice();
+  if (Opened != TOutputKind::Device) return;
+  if (Held) backend::HoldAudioDevice(true);
+  backend::StartAudioDevice();
+}
+
+void HoldOutput(bool Hold) {
+  Held = Hold;
+  if (Opened == TOutputKind::Device) backend::HoldAudioDevice(Hold);
+}
+
+bool OutputHeld() {
+  return Held;
 }
 
 void CloseOutput() {
@@ -50,7 +62,7 @@ std::optional<TOutputKind> OpenedOutput() {
 }
 
 void RenderManual(size_t Frames, std::vector<int16_t>* Out) {
-  if (Opened != TOutputKind::Manual || Frames == 0) return;
+  if (Opened != TOutputKind::Manual || Held || Frames == 0) return;
   TheMixer().DecodeAhead(Frames);
   std::vector<int16_t> Mixed(Frames * kChannels);
   TheMixer().Mix(Mixed.data(), Frames);

@@ -37,6 +37,12 @@ constexpr int kDeviceBufferFrames = 512;
 // have consumed them, and appends them to Out when it is given.
 void RenderManual(size_t Frames, std::vector<int16_t>* Out = nullptr);
 
+// Stops the output (true) while the player is away from the game, every sound standing
+// where it was, or lets it go on (false). A hold given before the output opens or starts
+// applies once it does. Manual output renders nothing while held.
+void HoldOutput(bool Hold);
+bool OutputHeld();
+
 // Silences every sound, or lets them be heard again, without stopping any: a player's
 // mute, over a ramp of a few milliseconds.
 void SetMuted(bool Muted);
@@ -53,8 +59,11 @@ size_t OpenStreamCount();
 // Seam, defined by the backend (backends/README.md): the system's sound device, which pulls
 // the mix from audio::TheMixer() on a thread or callback of its own: opens it (a BASS error
 // code), lets it start pulling, and closes it; the mixer is not read once it is closed.
+// HoldAudioDevice stops (true) or lets go on (false) its pulling; a device held before it
+// starts stays stopped when it starts, until it is let go.
 namespace platform::backend {
 int OpenAudioDevice();
 void StartAudioDevice();
+void HoldAudioDevice(bool Hold);
 void CloseAudioDevice();
 }  // namespace platform::backend

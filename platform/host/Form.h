@@ -29,6 +29,7 @@ constexpr uint16_t VK_ESCAPE = 27;
 constexpr uint16_t VK_F1 = 112;
 constexpr uint16_t VK_F2 = 113;
 constexpr uint16_t VK_F3 = 114;
+constexpr uint16_t VK_F11 = 122;
 
 // The timer's period.
 constexpr int kTimerIntervalMs = 15;
@@ -118,6 +119,13 @@ namespace called_by_backends {
 void SetScreenSize(int Width, int Height);
 int CursorCount();
 }  // namespace called_by_backends
+
+// Seam, defined by the backend (backends/README.md): shows or hides the system's cursor over
+// the game's window. The loop (platform/host/Loop.h) calls it after the first paint and
+// whenever the game changes its mind.
+namespace backend {
+void SetCursorVisible(bool Visible);
+}  // namespace backend
 
 // Runs an event handler. A std::exception that leaves it (an unreadable media file,
 // say) is shown in a message box titled "Wispvire" and the program goes on; THalt

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "TestMedia.h"
-#include "backends/desktop/SdlAudioDevice.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/Bass.h"
 
@@ -104,15 +103,15 @@ TEST(AudioSdlTest, AHeldDevicePlaysAgainWhenFreed) {
     SCOPED_TRACE(HeldBeforeStart ? "held before the start" : "held while playing");
     audio::SelectOutput(audio::TOutputKind::Device);
     ASSERT_TRUE(BASS_Init(-1, 44100, 0, nullptr, nullptr)) << BASS_ErrorGetCode();
-    if (HeldBeforeStart) desktop::HoldSound(true);
+    if (HeldBeforeStart) audio::HoldOutput(true);
     EXPECT_TRUE(BASS_Start());
     const HSTREAM Stream = BASS_StreamCreateFile(false, Path.c_str(), 0, 0, 0);
     ASSERT_NE(Stream, 0u);
-    desktop::HoldSound(true);
+    audio::HoldOutput(true);
     ASSERT_TRUE(BASS_ChannelPlay(Stream, true));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(BASS_ChannelIsActive(Stream), BASS_ACTIVE_PLAYING);
-    desktop::HoldSound(false);
+    audio::HoldOutput(false);
     for (int I = 0; I < 500 && BASS_ChannelIsActive(Stream) == BASS_ACTIVE_PLAYING; ++I)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(BASS_ChannelIsActive(Stream), BASS_ACTIVE_STOPPED);

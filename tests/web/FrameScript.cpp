@@ -27,13 +27,13 @@ uint64_t FrameHash(const platform::TBitmap& Frame) {
 
 struct TStep {
   int Tick;  // the step runs before this tick
-  enum { Move, LeftClick, RightClick, Escape, Print } Kind;
+  enum { Move, LeftClick, RightClick, Escape, ShowFps, Print } Kind;
   int X = 0;
   int Y = 0;
 };
 
-// The menu, a one-duck game with shots at the sky, the wave's end, Esc back to the
-// menu, then a two-duck game.
+// The menu, a one-duck game with the frame rate shown (F1) and shots at the sky, the
+// wave's end, Esc back to the menu, then a two-duck game.
 constexpr TStep kScript[] = {
     {1, TStep::Print},
     {30, TStep::Print},
@@ -41,6 +41,7 @@ constexpr TStep kScript[] = {
     {61, TStep::Print},
     {62, TStep::LeftClick},
     {63, TStep::Print},
+    {100, TStep::ShowFps},  // the counter's text beside the status bar's
     {120, TStep::Print},
     {250, TStep::Print},
     {400, TStep::Print},
@@ -82,6 +83,9 @@ void Run(THeadlessApp& App, const TStep& Step, int Tick) {
     }
     case TStep::Escape:
       App.KeyDown(platform::VK_ESCAPE);
+      break;
+    case TStep::ShowFps:
+      App.KeyDown(platform::VK_F1);
       break;
     case TStep::Print: {
       const platform::TBitmap& Frame = App.Screen();
