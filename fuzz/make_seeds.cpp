@@ -15,6 +15,7 @@
 #include "testkit/BmpWriter.h"
 #include "testkit/JpegEncoder.h"
 #include "testkit/Mp3Encoder.h"
+#include "testkit/Mp3Tags.h"
 
 namespace {
 
@@ -161,7 +162,8 @@ struct TMp3 {
   bool FreeFormat = false;
   bool Tag = true;
   double Seconds = 0.2;
-  size_t Id3Bytes = 0;  // an ID3v2 tag of this many bytes in front
+  size_t Id3Bytes = 0;        // an ID3v2.4 tag of this many bytes in front
+  bool TrailingTags = false;  // APEv2 and ID3v1 behind
 };
 
 // A tone with an overtone, so the encoder has more than one line to code.
@@ -184,19 +186,12 @@ Bytes MakeMp3(const TMp3& S) {
                                               .GaplessTag = S.Tag,
                                               .Quality = 7});
   if (S.Id3Bytes > 0) {
-    const size_t N = S.Id3Bytes;
-    Bytes Id3 = {'I',
-                 'D',
-                 '3',
-                 4,
-                 0,
-                 0,
-                 uint8_t((N >> 21) & 0x7F),
-                 uint8_t((N >> 14) & 0x7F),
-                 uint8_t((N >> 7) & 0x7F),
-                 uint8_t(N & 0x7F)};
-    Id3.resize(10 + N, 0);
+    const Bytes Id3 = testkit::Id3v2Tag(4, S.Id3Bytes);
     Out.insert(Out.begin(), Id3.begin(), Id3.end());
+  }
+  if (S.TrailingTags) {
+    for (const Bytes& Tag : {testkit::ApeTag(), testkit::Id3v1Tag()})
+      Out.insert(Out.end(), Tag.begin(), Tag.end());
   }
   return Out;
 }
@@ -209,7 +204,8 @@ void WriteMp3s(const fs::path& Dir) {
   Seed("stereo48-vbr.mp3", {.Rate = 48000, .Vbr = true});
   Seed("free-format.mp3", {.Kbps = 160, .FreeFormat = true, .Tag = false});
   Seed("untagged.mp3", {.Tag = false});
-  Seed("id3.mp3", {.Id3Bytes = 64});
+  Seed("id3.mp3", {.Id3Bytes = testkit::kMinId3v2Bytes});
+  Seed("tags.mp3", {.Id3Bytes = 256, .TrailingTags = true});
   Seed("mono16-short.mp3", {.Rate = 16000, .Channels = 1, .Kbps = 32, .Seconds = 0.05});
 }
 

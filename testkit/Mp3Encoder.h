@@ -17,7 +17,8 @@ struct TMp3Encoding {
   int Kbps = 128;
   bool Vbr = false;
   bool FreeFormat = false;
-  // The LAME tag lets the decoder trim the encoder's delay and padding.
+  // The LAME tag lets the decoder trim the encoder's delay and padding. LAME leaves it out
+  // where it does not fit in a frame: below 64 kbit/s in MPEG-2, 32 in MPEG-2.5.
   bool GaplessTag = true;
   int Quality = 5;
 };

@@ -1,6 +1,8 @@
 // MP3 through libmpg123, at the mixer's rate. A short sound is decoded whole when it is
 // opened; a long one (a tune) only its first moments, and the rest while it plays, by a
-// thread of its own that stays a few seconds ahead of the furthest stream.
+// thread of its own that stays a few seconds ahead of the furthest stream. A sound plays
+// at most its first kMaxSeconds: the limit counts decoded frames, never the file's size,
+// which tags (a cover picture) make as large as they like.
 #include "platform/audio/Mp3Decoder.h"
 
 #include <mpg123.h>
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -43,8 +46,8 @@ THandle NewDecoder() {
   int Error = MPG123_OK;
   THandle Handle(mpg123_new(nullptr, &Error));
   if (!Handle) return nullptr;
-  // ID3v2 tags are skipped unparsed: a forged tag size would otherwise make mpg123
-  // allocate whatever the header claims.
+  // ID3v2 tags (the ones that open the file are gone already) are skipped unparsed: a
+  // forged tag size would otherwise make mpg123 allocate whatever the header claims.
   mpg123_param(Handle.get(), MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_SKIP_ID3V2, 0);
   // Always 16-bit signed, at the file's own rate and channel count.
   mpg123_format_none(Handle.get());
@@ -55,6 +58,32 @@ THandle NewDecoder() {
     mpg123_format(Handle.get(), Rates[I], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
   if (mpg123_open_feed(Handle.get()) != MPG123_OK) return nullptr;
   return Handle;
+}
+
+// The size of the ID3v2 tag at At, header and footer included, or 0 when none starts
+// there. The size is the tag's own claim, untrusted: it may run past the file's end.
+size_t Id3v2TagSize(const uint8_t* At, size_t Left) {
+  if (Left < 10 || At[0] != 'I' || At[1] != 'D' || At[2] != '3' || At[3] == 0xFF || At[4] == 0xFF)
+    return 0;
+  size_t Body = 0;
+  for (size_t I = 6; I < 10; ++I) {
+    if ((At[I] & 0x80) != 0) return 0;  // not seven bits a byte: not a tag
+    Body = Body << 7 | At[I];
+  }
+  const bool Footer = At[3] == 4 && (At[5] & 0x10) != 0;
+  return 10 + Body + (Footer ? 10 : 0);
+}
+
+// Drops the ID3v2 tags that open the file (a tagger may write several): mpg123 would
+// copy each whole into its input buffers only to skip it, and the file's bytes stay in
+// memory while the sound plays. A cover picture can be most of the file.
+void DropLeadingId3v2(std::vector<uint8_t>& Bytes) {
+  size_t Start = 0;
+  while (const size_t Tag = Id3v2TagSize(Bytes.data() + Start, Bytes.size() - Start))
+    Start = std::min(Bytes.size(), Start + Tag);
+  if (Start == 0) return;
+  Bytes.erase(Bytes.begin(), Bytes.begin() + static_cast<std::ptrdiff_t>(Start));
+  Bytes.shrink_to_fit();
 }
 
 // Linear interpolation from one rate to kSampleRate, fed a run of frames at a time.
@@ -128,20 +157,18 @@ class TResampler {
 class TDecoderState final : public TSoundDecoder {
  public:
   TDecoderState(std::vector<uint8_t> Bytes, THandle Handle)
-      : Bytes_(std::move(Bytes)), Handle_(std::move(Handle)) {
-    // Lets mpg123 estimate the length from the size and the first frames.
-    mpg123_set_filesize(Handle_.get(), static_cast<off_t>(Bytes_.size()));
-  }
+      : Bytes_(std::move(Bytes)), Handle_(std::move(Handle)) {}
 
-  // Reads up to the first format. False when there is none, or it promises a sound over
-  // the length limit.
+  // Reads up to the first format. False when there is none.
   bool Open() {
     while (!Format_ && Step()) {
     }
-    return Format_.has_value() && !TooLong_;
+    return Format_.has_value();
   }
   int Channels() const { return Format_ ? Format_->Channels : 2; }
-  double SourceSeconds() const override { return Seconds_; }
+  double SourceSeconds() const override {
+    return EarlierSeconds_ + (Format_ ? double(RunFrames_) / double(Format_->Rate) : 0.0);
+  }
 
   void SetSink(TSound* Sound) override {
     Sink_ = Sound;
@@ -153,7 +180,7 @@ class TDecoderState final : public TSoundDecoder {
     RunOpen_ = false;
   }
 
-  // False once the file has ended (or failed, or grew too long).
+  // False once the file has ended (or failed, or reached the length limit).
   bool Step() override {
     if (Ended_) return false;
     int16_t Buffer[4096];
@@ -189,27 +216,33 @@ class TDecoderState final : public TSoundDecoder {
     if (mpg123_getformat(Handle_.get(), &Rate, &Channels, &Encoding) != MPG123_OK || Rate <= 0 ||
         Channels < 1 || Channels > 2)
       return false;
-    if (!Format_) {
-      const off_t Length = mpg123_length(Handle_.get());  // in frames at Rate, estimated
-      TooLong_ = Length > 0 && double(Length) / double(Rate) > kMaxSeconds;
-    } else {
-      FinishRun();
-    }
+    if (Format_) FinishRun();
+    EarlierSeconds_ = SourceSeconds();
+    RunFrames_ = 0;
     Format_ = TFormat{Rate, Channels};
     Resampler_.Start(Rate, Channels);
-    return !TooLong_;
+    return true;
   }
 
+  // Frames of the current run that still fit under the length limit; exact while the
+  // file keeps one rate.
+  uint64_t RoomInRun() const {
+    const double Left =
+        (kMaxSeconds - EarlierSeconds_) * double(Format_->Rate) - double(RunFrames_);
+    return Left > 0 ? static_cast<uint64_t>(Left) : 0;
+  }
+
+  // Takes the samples that fit under the length limit; false once it is reached.
   bool Add(const int16_t* Samples, size_t Count) {
     const int C = Format_->Channels;
-    const size_t Frames = Count / size_t(C);
-    Seconds_ += double(Frames) / double(Format_->Rate);
-    if (Seconds_ > kMaxSeconds) return false;
+    const size_t Frames = size_t(std::min<uint64_t>(Count / size_t(C), RoomInRun()));
+    RunFrames_ += Frames;
     if (!Sink_) {
       Pending_.insert(Pending_.end(), Samples, Samples + Frames * size_t(C));
-      return true;
+    } else if (!Deliver(Samples, Frames, C)) {
+      return false;
     }
-    return Deliver(Samples, Frames, C);
+    return RoomInRun() > 0;
   }
 
   bool Deliver(const int16_t* Samples, size_t Frames, int C) {
@@ -242,9 +275,9 @@ class TDecoderState final : public TSoundDecoder {
   int IdleReads_ = 0;
   bool Ended_ = false;
   bool RunOpen_ = false;
-  bool TooLong_ = false;
   std::optional<TFormat> Format_;
-  double Seconds_ = 0;
+  double EarlierSeconds_ = 0;  // of the runs at other rates before this one
+  uint64_t RunFrames_ = 0;     // of this run, at its rate
   TResampler Resampler_;
   std::vector<int16_t> Pending_;
   TSound* Sink_ = nullptr;
@@ -303,6 +336,7 @@ class TBackgroundDecoder {
 // frames decoded so far.
 TLoadResult StartSound(std::vector<uint8_t> Bytes) {
   ++DecodeRuns;
+  DropLeadingId3v2(Bytes);
   THandle Handle = NewDecoder();
   if (!Handle) return {nullptr, BASS_ERROR_MEM};
   auto State = std::make_unique<TDecoderState>(std::move(Bytes), std::move(Handle));

@@ -6,6 +6,7 @@
 // there is an empty sound that its streams wait on, filled when they arrive.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -37,19 +38,23 @@ std::string PagePath(const std::string& Path) {
   return Path;
 }
 
-// Appends the samples the page left beside Path and ends the sound; false when there are
-// none, or more than a sound may hold.
+// Appends the samples the page left beside Path, its first kMaxSeconds as a sound plays
+// them, and ends the sound; false when there are none.
 bool FillFromPcm(TSound& Sound, const std::string& Path) {
   std::unique_ptr<FILE, int (*)(FILE*)> File(std::fopen((Path + ".pcm").c_str(), "rb"),
                                              &std::fclose);
-  bool Whole = File != nullptr;
+  constexpr size_t kMaxFrames = size_t(kMaxSeconds) * kSampleRate;
   int16_t Chunk[32768];
-  size_t Got = 0;
-  while (Whole && (Got = std::fread(Chunk, sizeof(int16_t), std::size(Chunk), File.get())) > 0) {
-    Whole = Sound.Append(Chunk, Got / kPcmChannels, kPcmChannels);
+  constexpr size_t kChunkFrames = std::size(Chunk) / kPcmChannels;
+  bool Appended = File != nullptr;
+  while (Appended && Sound.ReadyFrames() < kMaxFrames) {
+    const size_t Wanted = std::min(kChunkFrames, kMaxFrames - Sound.ReadyFrames());
+    const size_t Got = std::fread(Chunk, sizeof(int16_t) * kPcmChannels, Wanted, File.get());
+    if (Got == 0) break;
+    Appended = Sound.Append(Chunk, Got, kPcmChannels);
   }
   Sound.Finish(double(Sound.ReadyFrames()) / kSampleRate);
-  return Whole && Sound.ReadyFrames() > 0;
+  return Appended && Sound.ReadyFrames() > 0;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 var WispvireMedia = {
   sampleRate: 44100,
+  maxSeconds: 600,  // a sound plays its first ten minutes at most (kMaxSeconds)
   pending: new Set(),  // sounds listed but not yet written
   loaded: null,  // settles once every file is in
 
@@ -35,15 +36,16 @@ var WispvireMedia = {
     return out;
   },
 
-  // Interleaved 16-bit stereo at the mixer's rate.
+  // Interleaved 16-bit stereo at the mixer's rate, no more than a sound plays.
   async decodePcm(bytes) {
     const context = new OfflineAudioContext(2, 1, this.sampleRate);
     const buffer = await context.decodeAudioData(bytes.slice().buffer);
     const left = buffer.getChannelData(0);
     const right = buffer.numberOfChannels > 1 ? buffer.getChannelData(1) : left;
-    const out = new Int16Array(buffer.length * 2);
+    const frames = Math.min(buffer.length, this.maxSeconds * this.sampleRate);
+    const out = new Int16Array(frames * 2);
     const toS16 = (v) => Math.max(-32768, Math.min(32767, Math.round(v * 32768)));
-    for (let i = 0; i < buffer.length; ++i) {
+    for (let i = 0; i < frames; ++i) {
       out[2 * i] = toS16(left[i]);
       out[2 * i + 1] = toS16(right[i]);
     }

@@ -21,7 +21,8 @@ namespace platform::audio {
 
 // Larger files are refused without being read.
 constexpr size_t kMaxFileBytes = 64u << 20;
-// Longer sounds are refused: nothing the game plays lasts that long.
+// The most of a sound that plays: a longer one plays its first kMaxSeconds, then ends.
+// Nothing the game plays lasts that long; the limit bounds a sound's memory.
 constexpr int kMaxSeconds = 10 * 60;
 // Sounds up to this long are decoded whole when opened.
 constexpr double kWholeSeconds = 3.0;

@@ -291,22 +291,6 @@ TEST_F(TAudioTest, TruncatedFreeFormatFileDoesNotHang) {
   }
 }
 
-// A short file repeated past ten minutes (8 kHz mono keeps it cheap): longer than any
-// sound the game has, refused as unreadable.
-TEST_F(TAudioTest, SoundsOverTenMinutesAreRefused) {
-  const std::vector<uint8_t> Piece =
-      EncodeMp3(Tone(1.0, 8000, 1, 0.5), {.Rate = 8000, .Channels = 1, .GaplessTag = false});
-  const std::string PiecePath = WriteFile("piece.mp3", Piece.data(), Piece.size());
-  const std::optional<double> PieceSeconds = audio::DecodedSeconds(PiecePath);
-  ASSERT_TRUE(PieceSeconds);
-  std::vector<uint8_t> Long;
-  const int Pieces = int(std::ceil((10 * 60 + 20) / *PieceSeconds));
-  for (int I = 0; I < Pieces; ++I) Long.insert(Long.end(), Piece.begin(), Piece.end());
-  const std::string Path = WriteFile("long.mp3", Long.data(), Long.size());
-  EXPECT_EQ(BASS_StreamCreateFile(false, Path.c_str(), 0, 0, 0), 0u);
-  EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEFORM);
-}
-
 // An ID3v2 header claiming the largest size the format allows (256 MiB) before a few
 // bytes: the decoder must not reserve what the header claims. Run in a fresh process so
 // that its peak address-space size starts from a known point.
@@ -500,18 +484,12 @@ TEST_F(TAudioTest, ReopeningAFileReusesItsDecodedSound) {
 }
 
 // Each file's outcome is remembered while the file stays the same: a file that cannot be
-// played (not an MP3, or too long) costs one attempt however often it is opened, and is
-// looked at again once it changes.
+// played costs one attempt however often it is opened, and is looked at again once it
+// changes.
 TEST_F(TAudioTest, FailuresAreRememberedUntilTheFileChanges) {
-  const std::vector<uint8_t> Piece =
-      EncodeMp3(Tone(1.0, 8000, 1, 0.5), {.Rate = 8000, .Channels = 1, .GaplessTag = false});
-  std::vector<uint8_t> TooLong;
-  while (TooLong.size() < Piece.size() * 11 * 60)
-    TooLong.insert(TooLong.end(), Piece.begin(), Piece.end());
   const std::vector<TBadFile> Cases = {
       {"wave.mp3", WavHeaderAndSilence(), BASS_ERROR_FILEFORM},
       {"random.mp3", RandomBytes(20000), BASS_ERROR_FILEFORM},
-      {"long.mp3", TooLong, BASS_ERROR_FILEFORM},
   };
   for (const TBadFile& Case : Cases) {
     SCOPED_TRACE(Case.Name);
