@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/canvas/Redraw.h"
 #include "platform/canvas/Scale.h"
 #include "platform/host/Form.h"
 
@@ -125,20 +126,13 @@ void TSdlScreen::Present(TBitmap& Frame, const std::vector<TRect>& Changed) {
 
 std::vector<TRect> TSdlScreen::AreasToSend(const TBitmap& Frame, const std::vector<TRect>& Changed,
                                            const void* Target) {
-  const TRect Whole{0, 0, Frame.Width(), Frame.Height()};
   const bool Same =
       !Whole_ && Target == LastTarget_ && LastW_ == Frame.Width() && LastH_ == Frame.Height();
   Whole_ = false;
   LastTarget_ = Target;
   LastW_ = Frame.Width();
   LastH_ = Frame.Height();
-  if (!Same) return {Whole};
-  std::vector<TRect> Areas;
-  for (const TRect& R : Changed) {
-    TRect Part;
-    if (IntersectRect(Part, R, Whole)) Areas.push_back(Part);
-  }
-  return Areas;
+  return AreasToShow(Changed, Frame.Width(), Frame.Height(), !Same);
 }
 
 std::vector<TRect> TSdlScreen::DrawFitted(const TBitmap& Frame, const std::vector<TRect>& Changed,

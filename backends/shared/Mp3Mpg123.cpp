@@ -20,6 +20,7 @@
 
 #include "platform/audio/AudioOutput.h"
 #include "platform/audio/Bass.h"
+#include "platform/system/ReadFile.h"
 
 namespace platform::audio {
 namespace {
@@ -348,34 +349,14 @@ TLoadResult StartSound(std::vector<uint8_t> Bytes) {
   return {std::move(Sound), BASS_OK};
 }
 
-std::optional<std::vector<uint8_t>> ReadWholeFile(const std::string& Path, int& Error) {
-  std::unique_ptr<FILE, int (*)(FILE*)> File(std::fopen(Path.c_str(), "rb"), &std::fclose);
-  Error = BASS_ERROR_FILEOPEN;
-  if (!File) return std::nullopt;
-  std::vector<uint8_t> Bytes;
-  uint8_t Chunk[64 * 1024];
-  for (;;) {
-    const size_t Got = std::fread(Chunk, 1, sizeof Chunk, File.get());
-    if (Bytes.size() + Got > kMaxFileBytes) {
-      Error = BASS_ERROR_FILEFORM;
-      return std::nullopt;
-    }
-    Bytes.insert(Bytes.end(), Chunk, Chunk + Got);
-    if (Got < sizeof Chunk) break;
-  }
-  if (std::ferror(File.get())) return std::nullopt;
-  Error = BASS_OK;
-  return Bytes;
-}
-
 }  // namespace
 
 // Reads and opens the file; a long sound is left to the background decoder.
 TLoadResult OpenSound(const std::string& Path) {
-  int Error = BASS_OK;
-  std::optional<std::vector<uint8_t>> Bytes = ReadWholeFile(Path, Error);
-  if (!Bytes) return {nullptr, Error};
-  TLoadResult Result = StartSound(std::move(*Bytes));
+  TFileBytes File = ReadWholeFile(Path, kMaxFileBytes);
+  if (File.Problem == TReadProblem::TooLarge) return {nullptr, BASS_ERROR_FILEFORM};
+  if (File.Problem != TReadProblem::None) return {nullptr, BASS_ERROR_FILEOPEN};
+  TLoadResult Result = StartSound(std::move(File.Bytes));
   if (!Result.Sound) return Result;
   Result.Sound->DecodeUntil(static_cast<size_t>(kWholeSeconds * kSampleRate) + 1);
   if (!Result.Sound->Complete()) {

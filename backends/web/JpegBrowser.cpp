@@ -2,11 +2,11 @@
 // own decoder while it loads them, and leaves the pixels beside the file as
 // "<name>.rgba" (width and height as 32-bit little-endian numbers, then RGBA rows). JPEG
 // bytes that are not such a file cannot be decoded here.
-#include <cstdio>
-#include <memory>
+#include <cstdint>
 #include <vector>
 
 #include "platform/image/Images.h"
+#include "platform/system/ReadFile.h"
 
 namespace platform {
 namespace {
@@ -19,16 +19,14 @@ uint32_t Get32(const uint8_t* P) {
   return uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 | uint32_t(P[3]) << 24;
 }
 
+// The width, the height and the pixels of the largest picture a reader accepts.
+constexpr uint64_t kMaxDecodedBytes = 8 + uint64_t(kMaxImagePixels) * 4;
+
 std::vector<uint8_t> ReadDecoded(const std::string& Path) {
-  std::unique_ptr<FILE, int (*)(FILE*)> File(std::fopen((Path + ".rgba").c_str(), "rb"),
-                                             &std::fclose);
-  if (!File) Fail(Path, "the browser could not decode it");
-  std::vector<uint8_t> Data;
-  uint8_t Chunk[65536];
-  size_t Got = 0;
-  while ((Got = std::fread(Chunk, 1, sizeof Chunk, File.get())) > 0)
-    Data.insert(Data.end(), Chunk, Chunk + Got);
-  return Data;
+  TFileBytes File = ReadWholeFile(Path + ".rgba", kMaxDecodedBytes);
+  if (File.Problem == TReadProblem::TooLarge) Fail(Path, "picture too large");
+  if (File.Problem != TReadProblem::None) Fail(Path, "the browser could not decode it");
+  return std::move(File.Bytes);
 }
 
 }  // namespace

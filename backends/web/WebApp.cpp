@@ -13,6 +13,7 @@
 
 #include "backends/web/WebBackend.h"
 #include "platform/audio/AudioOutput.h"
+#include "platform/canvas/Redraw.h"
 #include "platform/host/App.h"
 #include "platform/host/Form.h"
 #include "platform/host/Host.h"
@@ -83,18 +84,10 @@ void ConvertArea(const TBitmap& Frame, const TRect& Area) {
 void Present(const TBitmap& Frame, const std::vector<TRect>& Changed) {
   if (Frame.Empty()) return;
   const size_t Bytes = size_t(Frame.Width()) * size_t(Frame.Height()) * 4;
-  const TRect Whole{0, 0, Frame.Width(), Frame.Height()};
-  std::vector<TRect> Areas;
-  if (ShowWhole || Rgba.size() != Bytes) {
-    Rgba.assign(Bytes, 0);
-    Areas.push_back(Whole);
-    ShowWhole = false;
-  } else {
-    for (const TRect& R : Changed) {
-      TRect Part;
-      if (IntersectRect(Part, R, Whole)) Areas.push_back(Part);
-    }
-  }
+  const bool Whole = ShowWhole || Rgba.size() != Bytes;
+  if (Whole) Rgba.assign(Bytes, 0);
+  ShowWhole = false;
+  const std::vector<TRect> Areas = AreasToShow(Changed, Frame.Width(), Frame.Height(), Whole);
   if (Areas.empty()) return;
   RectList.clear();
   for (const TRect& Area : Areas) {

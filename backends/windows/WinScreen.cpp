@@ -1,8 +1,8 @@
 #include "backends/windows/WinScreen.h"
 
-#include <algorithm>
 #include <utility>
 
+#include "platform/canvas/Redraw.h"
 #include "platform/canvas/Scale.h"
 
 namespace platform {
@@ -39,15 +39,6 @@ struct TWinScreen::TDib {
   TDib(const TDib&) = delete;
   TDib& operator=(const TDib&) = delete;
 };
-
-namespace {
-
-TRect Clipped(const TRect& R, int W, int H) {
-  return TRect{std::max(R.Left, 0), std::max(R.Top, 0), std::min(R.Right, W),
-               std::min(R.Bottom, H)};
-}
-
-}  // namespace
 
 std::wstring Widen(const std::string& Text) {
   if (Text.empty()) return {};
@@ -104,15 +95,7 @@ void TWinScreen::Present(TBitmap& Frame, const std::vector<TRect>& Changed) {
   if (Window_ == nullptr || Frame.Width() <= 0 || Frame.Height() <= 0) return;
   UseDibFor(Frame);
   if (Dib_->Bits == nullptr) return;
-  std::vector<TRect> Areas;
-  if (Whole_) {
-    Areas.push_back(TRect{0, 0, Frame.Width(), Frame.Height()});
-  } else {
-    for (const TRect& R : Changed) {
-      const TRect C = Clipped(R, Frame.Width(), Frame.Height());
-      if (C.Right > C.Left && C.Bottom > C.Top) Areas.push_back(C);
-    }
-  }
+  const std::vector<TRect> Areas = AreasToShow(Changed, Frame.Width(), Frame.Height(), Whole_);
   const HDC Target = GetDC(Window_);
   // Whole multiples only: nearest neighbour, each logical pixel an S x S block.
   SetStretchBltMode(Target, COLORONCOLOR);

@@ -36,6 +36,18 @@ bool Holds(const std::vector<uint64_t>& SortedHashes, uint64_t Hash) {
 
 }  // namespace
 
+std::vector<TRect> AreasToShow(const std::vector<TRect>& Changed, int Width, int Height,
+                               bool Whole) {
+  const TRect Frame{0, 0, Width, Height};
+  if (Whole) return {Frame};
+  std::vector<TRect> Areas;
+  for (const TRect& R : Changed) {
+    TRect Part;
+    if (IntersectRect(Part, R, Frame)) Areas.push_back(Part);
+  }
+  return Areas;
+}
+
 void MergeRects(std::vector<TRect>& Rects) {
   std::erase_if(Rects, [](const TRect& R) { return R.IsEmpty(); });
   // A pass, over the rectangles in order of their tops, merges each with every later one it

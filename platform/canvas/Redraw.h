@@ -25,6 +25,12 @@ TChanges Changes(const std::vector<TCanvasOp>& Old, const std::vector<TCanvasOp>
 // Replaces overlapping or touching rectangles by their bounding box until none are left.
 void MergeRects(std::vector<TRect>& Rects);
 
+// What a screen sends of a Width x Height frame: all of it after anything that made the
+// screen lose its picture (Whole), else the changed areas clipped to the frame, the empty
+// ones left out.
+std::vector<TRect> AreasToShow(const std::vector<TRect>& Changed, int Width, int Height,
+                               bool Whole);
+
 // Owns partial redraw for one canvas (see TCanvas::Recorder). Between Begin and Finish
 // the canvas only records its calls; Finish does them where they differ from the last
 // frame's, or everywhere, and then tells what it painted. Frames nest: a Begin inside an

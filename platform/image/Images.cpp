@@ -3,10 +3,6 @@
 // dimension is checked against kMaxImageSide / kMaxImagePixels before a bitmap exists.
 #include "platform/image/Images.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -19,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/system/ReadFile.h"
+
 namespace platform {
 namespace {
 
@@ -29,37 +27,20 @@ constexpr long long kMaxImageFileBytes = 256LL * 1024 * 1024;
   throw EImageError(Path + ": " + Problem);
 }
 
-// Windows opens files in text mode unless told otherwise, and has no O_CLOEXEC.
-#ifdef _WIN32
-constexpr int kOpenFlags = O_RDONLY | O_BINARY;
-#else
-constexpr int kOpenFlags = O_RDONLY | O_CLOEXEC;
-#endif
-
-std::vector<uint8_t> ReadWholeFile(const std::string& Path) {
-  int Fd = ::open(Path.c_str(), kOpenFlags);
-  if (Fd < 0) Fail(Path, std::string("cannot open: ") + std::strerror(errno));
-  struct stat Info {};
-  if (::fstat(Fd, &Info) != 0 || !S_ISREG(Info.st_mode)) {
-    ::close(Fd);
-    Fail(Path, "not a regular file");
+std::vector<uint8_t> ReadPicture(const std::string& Path) {
+  TFileBytes File = ReadWholeFile(Path, kMaxImageFileBytes);
+  switch (File.Problem) {
+    case TReadProblem::CannotOpen:
+      Fail(Path, "cannot open: " + File.Reason);
+    case TReadProblem::NotAFile:
+      Fail(Path, "not a regular file");
+    case TReadProblem::TooLarge:
+      Fail(Path, "file too large");
+    case TReadProblem::None:
+      break;
   }
-  if (Info.st_size > kMaxImageFileBytes) {
-    ::close(Fd);
-    Fail(Path, "file too large");
-  }
-  std::vector<uint8_t> Data(size_t(Info.st_size));
-  size_t Done = 0;
-  while (Done < Data.size()) {
-    ssize_t Got = ::read(Fd, Data.data() + Done, Data.size() - Done);
-    if (Got < 0 && errno == EINTR) continue;
-    if (Got <= 0) break;
-    Done += size_t(Got);
-  }
-  ::close(Fd);
-  Data.resize(Done);  // a file that shrank while being read is judged by what arrived
-  if (Data.empty()) Fail(Path, "empty file");
-  return Data;
+  if (File.Bytes.empty()) Fail(Path, "empty file");
+  return std::move(File.Bytes);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -396,11 +377,11 @@ void CheckDimensions(const std::string& Path, long long Width, long long Height)
 }
 
 TBitmap ReadBmpFile(const std::string& Path) {
-  return DecodeBmp(Path, ReadWholeFile(Path));
+  return DecodeBmp(Path, ReadPicture(Path));
 }
 
 TBitmap ReadJpegFile(const std::string& Path) {
-  return backend::DecodeJpeg(Path, ReadWholeFile(Path));
+  return backend::DecodeJpeg(Path, ReadPicture(Path));
 }
 
 TBitmap ReadBmpBytes(const uint8_t* Data, size_t Size, const std::string& Name) {

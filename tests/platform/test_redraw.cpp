@@ -247,6 +247,16 @@ TEST(ChangedAreas, MergeOverlappingAndTouchingRectangles) {
   EXPECT_EQ(Rects, (std::vector<TRect>{{0, 0, 30, 10}, {50, 50, 60, 60}, {100, 0, 101, 1}}));
 }
 
+// A screen sends the changed areas it can show, or the whole frame once it lost its picture.
+TEST(ChangedAreas, AreasToShowAreClippedToTheFrameOrTheWholeFrame) {
+  const std::vector<TRect> Changed = {
+      {-5, -5, 10, 10}, {630, 470, 700, 500}, {700, 0, 710, 10}, {20, 20, 20, 30}, {5, 5, 6, 6}};
+  EXPECT_EQ(platform::AreasToShow(Changed, 640, 480, false),
+            (std::vector<TRect>{{0, 0, 10, 10}, {630, 470, 640, 480}, {5, 5, 6, 6}}));
+  EXPECT_EQ(platform::AreasToShow(Changed, 640, 480, true), (std::vector<TRect>{{0, 0, 640, 480}}));
+  EXPECT_TRUE(platform::AreasToShow({}, 640, 480, false).empty());
+}
+
 // ---------------------------------------------------------------------------
 // The frame recorder
 
