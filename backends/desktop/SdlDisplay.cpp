@@ -56,8 +56,8 @@ std::string Open() {
                   " bits per pixel, the game needs 15 or more");
   }
   // The game plays on the logical screen; only the presentation knows the scale.
-  const int S = PresentationScale(Mode.w, Mode.h);
-  called_by_backends::SetScreenSize(Mode.w / S, Mode.h / S);
+  const TScreenSize Logical = LogicalScreenSize(Mode.w, Mode.h);
+  called_by_backends::SetScreenSize(Logical.Width, Logical.Height);
   return "";
 }
 

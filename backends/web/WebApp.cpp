@@ -14,6 +14,7 @@
 #include "backends/web/WebBackend.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/canvas/Redraw.h"
+#include "platform/canvas/Scale.h"
 #include "platform/host/App.h"
 #include "platform/host/Form.h"
 #include "platform/host/Host.h"
@@ -154,8 +155,13 @@ void TApplication::Adopt(std::unique_ptr<TForm> Form) {
   Preferences.emplace(StoredSettings(),
                       [](const std::string& Text) { wv_write_settings(Text.c_str()); });
   Preferences->ApplyMute();
+  int Width = 0;
+  int Height = 0;
+  wv_screen_size(&Width, &Height);
+  const TScreenSize Logical = LogicalScreenSize(Width, Height);
   TDevices Devices;
-  wv_screen_size(&Devices.ScreenWidth, &Devices.ScreenHeight);
+  Devices.ScreenWidth = Logical.Width;
+  Devices.ScreenHeight = Logical.Height;
   Host_ = std::make_unique<THost>(std::move(Devices));
   Host_->Adopt(std::move(Form));
 }

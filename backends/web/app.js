@@ -24,12 +24,10 @@ var Module = (function () {
     sound: () => (audio ? audio.state : 'not started'),
   };
 
-  // The screen in device pixels, divided by the whole scale of a very large screen.
+  // The screen in device pixels; the game chooses the logical screen it lays out for.
   function screenSize() {
     const ratio = window.devicePixelRatio || 1;
-    const w = Math.round(window.innerWidth * ratio), h = Math.round(window.innerHeight * ratio);
-    const scale = w >= 2 * 1920 && h >= 2 * 1080 ? Math.min(Math.floor(w / 1920), Math.floor(h / 1080)) : 1;
-    return [Math.floor(w / scale), Math.floor(h / scale)];
+    return [Math.round(window.innerWidth * ratio), Math.round(window.innerHeight * ratio)];
   }
 
   function showStatus(text) {

@@ -235,8 +235,8 @@ TApplication::~TApplication() = default;
 
 void TApplication::Adopt(std::unique_ptr<TForm> Form) {
   const SIZE Size = TWinScreen::MonitorSize();
-  const int S = PresentationScale(Size.cx, Size.cy);
-  called_by_backends::SetScreenSize(Size.cx / S, Size.cy / S);
+  const TScreenSize Logical = LogicalScreenSize(Size.cx, Size.cy);
+  called_by_backends::SetScreenSize(Logical.Width, Logical.Height);
   Preferences.emplace();
   Preferences->ApplyMute();  // before the form starts its first sound
   Host_ = std::make_unique<THost>();

@@ -17,6 +17,11 @@ int PresentationScale(int Width, int Height) {
   return std::max(1, std::min(Width / kDesignWidth, Height / kDesignHeight));
 }
 
+TScreenSize LogicalScreenSize(int Width, int Height) {
+  const int S = PresentationScale(Width, Height);
+  return {Width / S, Height / S};
+}
+
 namespace {
 
 // One row doubled into two rows of twice its width. The screen's memory is read by the

@@ -14,6 +14,14 @@ constexpr int kDesignHeight = 1080;
 // S for a screen of Width x Height: min(Width div 1920, Height div 1080), at least 1.
 int PresentationScale(int Width, int Height);
 
+// The logical screen the game lays out for on a physical screen of Width x Height pixels
+// (device pixels in a browser): each side divided by PresentationScale.
+struct TScreenSize {
+  int Width = 0;
+  int Height = 0;
+};
+TScreenSize LogicalScreenSize(int Width, int Height);
+
 // Copies Area of Frame into a picture S times as large (Pitch bytes a row) whose logical
 // pixel (X, Y) covers the block from (X * S, Y * S): nearest neighbour.
 void CopyScaled(const TBitmap& Frame, const TRect& Area, int S, void* Pixels, int Pitch);

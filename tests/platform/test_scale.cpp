@@ -32,8 +32,9 @@ TEST(PresentationScale, TwiceTheDesignSizeInBothDirectionsScalesByTheSmallerQuot
   for (const TScreenCase& C : Cases) {
     const int S = platform::PresentationScale(C.Width, C.Height);
     EXPECT_EQ(S, C.Scale) << C.Width << "x" << C.Height;
-    EXPECT_EQ(C.Width / S, C.LogicalWidth) << C.Width << "x" << C.Height;
-    EXPECT_EQ(C.Height / S, C.LogicalHeight) << C.Width << "x" << C.Height;
+    const platform::TScreenSize Logical = platform::LogicalScreenSize(C.Width, C.Height);
+    EXPECT_EQ(Logical.Width, C.LogicalWidth) << C.Width << "x" << C.Height;
+    EXPECT_EQ(Logical.Height, C.LogicalHeight) << C.Width << "x" << C.Height;
   }
 }
 
