@@ -20,15 +20,18 @@ set(Allowed_actors "platform/" "engine/" "sprites/" "actors/" "game/")
 set(Allowed_game ${Allowed_actors})
 set(Allowed_headeronly "platform/" "engine/" "game/uGameDEF.h")
 
-# The system libraries only backends may use: the core is portable C++.
-set(BackendLibraryHeaders "SDL" "X11/" "jpeglib" "jerror" "mpg123" "emscripten")
+# The system libraries only backends may use: the core is portable C++. Compared in lower
+# case, as Windows' file names are.
+set(BackendLibraryHeaders "sdl" "x11/" "jpeglib" "jerror" "mpg123" "emscripten" "windows.h"
+  "mmsystem.h")
 
 function(check_system_includes File)
   file(STRINGS ${ROOT}/${File} Lines REGEX "^[ \t]*#[ \t]*include[ \t]*<")
   foreach(Line IN LISTS Lines)
     string(REGEX REPLACE "^[^<]*<([^>]+)>.*$" "\\1" Header "${Line}")
+    string(TOLOWER "${Header}" Lower)
     foreach(Library IN LISTS BackendLibraryHeaders)
-      string(FIND "${Header}" "${Library}" At)
+      string(FIND "${Lower}" "${Library}" At)
       if(At GREATER_EQUAL 0)
         message(SEND_ERROR "${File} includes <${Header}>, a backend's library")
       endif()
