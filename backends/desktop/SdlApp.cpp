@@ -20,6 +20,7 @@
 #include "platform/host/Preferences.h"
 #include "platform/host/TickSchedule.h"
 #include "platform/system/Dialogs.h"
+#include "platform/system/Files.h"
 #include "platform/system/Pace.h"
 #include "platform/system/Settings.h"
 
@@ -301,6 +302,15 @@ int TApplication::Run() {
   }
   SDL_Quit();
   return ExitCode;
+}
+
+// SDL reads it from /proc/self/exe.
+std::string backend::ProgramFolder() {
+  char* Base = SDL_GetBasePath();
+  if (Base == nullptr) return {};
+  std::string Folder = Base;
+  SDL_free(Base);
+  return Folder;
 }
 
 }  // namespace platform
