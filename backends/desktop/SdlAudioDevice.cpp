@@ -42,7 +42,8 @@ int OpenAudioDevice() {
 }
 
 void StartAudioDevice() {
-  SDL_PauseAudioDevice(Device, 0);
+  Started = true;
+  ApplyPause();
 }
 
 void CloseAudioDevice() {
