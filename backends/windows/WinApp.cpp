@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 
 #include "platform/canvas/Scale.h"
@@ -13,6 +14,7 @@
 #include "platform/host/Host.h"
 #include "platform/host/Preferences.h"
 #include "platform/host/TickSchedule.h"
+#include "platform/system/Files.h"
 #include "platform/system/Pace.h"
 
 #include "backends/windows/WinScreen.h"
@@ -294,6 +296,20 @@ void TApplication::Adopt(std::unique_ptr<TForm> Form) {
   Preferences->ApplyMute();  // before the form starts its first sound
   Host_ = std::make_unique<THost>();
   Host_->Adopt(std::move(Form));
+}
+
+// The folder named as the core's own paths name it, which are narrow.
+std::string backend::ProgramFolder() {
+  std::wstring Path(MAX_PATH, L'\0');
+  DWORD Length = 0;
+  while ((Length = GetModuleFileNameW(nullptr, Path.data(), DWORD(Path.size()))) == Path.size())
+    Path.resize(Path.size() * 2);
+  Path.resize(Length);
+  try {
+    return std::filesystem::path(Path).parent_path().string();
+  } catch (...) {  // a name the narrow code page cannot spell
+    return {};
+  }
 }
 
 int TApplication::Run() {
