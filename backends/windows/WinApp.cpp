@@ -35,19 +35,32 @@ bool CursorHeld = false;
 bool SystemCursorShown = true;
 std::optional<TPreferences> Preferences;  // read once, when the application adopts its form
 
-// Whether the player is at the game: its window active and not minimised. Until it has been
-// active once it counts as present, as a window started behind another still plays.
+// Whether the player is at the game: a window of the game's thread (its own, or a box over
+// it) in front, and the game's window not minimised. Read from the system at each pass, as
+// the desktop reads SDL's window flags, not from WM_ACTIVATEAPP: the activation that comes
+// while the window opens reaches no host, and a game that had missed it never counted
+// another program's activation as leaving. Until the game has been in front once it counts
+// as present, as a window started behind another still plays.
 class TPresence {
  public:
-  void Activate(bool Active) {
-    Active_ = Active;
-    HadFocus_ |= Active;
+  // True when whether the game is in front changed since the last reading.
+  bool Read(HWND Window) {
+    const HWND Front = GetForegroundWindow();
+    const bool InFront =
+        Front != nullptr && GetWindowThreadProcessId(Front, nullptr) == GetCurrentThreadId();
+    const bool Changed = InFront != InFront_;
+    InFront_ = InFront;
+    WasInFront_ |= InFront;
+    Minimised_ = IsIconic(Window) != FALSE;
+    return Changed;
   }
-  bool Away(HWND Window) const { return (HadFocus_ && !Active_) || IsIconic(Window) != FALSE; }
+  bool InFront() const { return InFront_; }
+  bool Away() const { return (WasInFront_ && !InFront_) || Minimised_; }
 
  private:
-  bool Active_ = false;
-  bool HadFocus_ = false;
+  bool InFront_ = false;
+  bool WasInFront_ = false;
+  bool Minimised_ = false;
 };
 
 TPresence Presence;
@@ -118,10 +131,10 @@ void Repaint() {
   TheHost->Invalidate();
 }
 
-void Activate(bool Active) {
-  Presence.Activate(Active);
-  win::HoldCursor(Active);
-  if (Active) Repaint();
+// In front, the game holds the cursor and shows itself whole; behind, it lets the cursor go.
+void Activate(bool InFront) {
+  win::HoldCursor(InFront);
+  if (InFront) Repaint();
 }
 
 // M alone, the key the program answers itself, around the game.
@@ -159,9 +172,6 @@ bool DeliverInput(UINT Message, WPARAM W, LPARAM L) {
     }
     case WM_CLOSE:
       TheHost->Close();
-      return true;
-    case WM_ACTIVATEAPP:
-      Activate(W != FALSE);
       return true;
     default:
       return false;
@@ -228,9 +238,10 @@ void RunLoop(THost& Host) {
     if (!PumpMessages(Host)) Host.Close();
     if (!Host.Running()) break;
     const uint64_t After = NowMs();
+    if (Presence.Read(TheWindow)) Activate(Presence.InFront());
     // Away from the game, its ticks and sound stop; back, they go on from where they were,
     // the next tick a period later, with none to catch up.
-    if (Ticks.SetAway(Presence.Away(TheWindow), After)) win::HoldSound(Ticks.Away());
+    if (Ticks.SetAway(Presence.Away(), After)) win::HoldSound(Ticks.Away());
     const bool TimerDue = Ticks.TakeDue(After);
     if (TimerDue) Pace.Tick();
     if (!Host.Step(TimerDue)) continue;
@@ -259,7 +270,6 @@ bool RunInWindow(THost& Host) {
   TheWindow = Screen.Window();
   TheHost = &Host;
   win::SetMainWindow(TheWindow);
-  win::HoldCursor(GetForegroundWindow() == TheWindow);
   Host.SetScreen(&Screen);
   // Sleep and the waits wake to the millisecond, not to the 15.6 ms system tick.
   timeBeginPeriod(1);
