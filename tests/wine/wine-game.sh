@@ -15,14 +15,14 @@ mkdir -p "$HOME"
 # answer.
 start_sound() {
   export XDG_RUNTIME_DIR="$WINEPREFIX/run"
-  mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+  mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
   socket=$XDG_RUNTIME_DIR/pulse.sock
   pulseaudio -n --daemonize=no --system=no --exit-idle-time=-1 --use-pid-file=no \
     --log-target=file:"$WINEPREFIX/pulse.log" \
     -L "module-native-protocol-unix socket=$socket auth-anonymous=1" \
     -L "module-null-sink sink_name=card rate=44100 channels=2 format=s16le" &
   pulse=$!
-  export PULSE_SERVER=unix:$socket
+  export PULSE_SERVER="unix:$socket"
   tries=0
   until pactl info >/dev/null 2>&1; do
     tries=$((tries + 1))
