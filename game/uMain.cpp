@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "actors/uDog.h"
 #include "actors/uDuck.h"
@@ -80,8 +81,12 @@ constexpr const char* kMediaFolder = "MEDIA";
 
 // Without its media folder the game was started from the wrong place: it says where it
 // looked and ends, rather than show a blank screen.
-[[noreturn]] void MediaFolderMissing() {
-  const std::string Text = "Dossier MEDIA introuvable : " + platform::FullPath(kMediaFolder);
+[[noreturn]] void MediaFolderMissing(const std::vector<std::string>& Places) {
+  std::string Text = "Dossier MEDIA introuvable : ";
+  for (size_t I = 0; I < Places.size(); ++I) {
+    if (I > 0) Text += " ; ";
+    Text += platform::FullPath(Places[I] + "/" + kMediaFolder);
+  }
   std::fprintf(stderr, "%s\n", Text.c_str());
   platform::MessageBoxA(nullptr, Text, "Erreur", platform::MB_OK);
   platform::Halt(1);
@@ -189,7 +194,8 @@ void TDuckForm::InitGame() {
 }
 
 void TDuckForm::InitSteps() {
-  if (!platform::FolderExists(kMediaFolder)) MediaFolderMissing();
+  const std::vector<std::string> Places = platform::ProgramPlaces();
+  if (!platform::EnterPlaceHolding(kMediaFolder, Places)) MediaFolderMissing(Places);
   State = gsNone;
   platform::ShowCursor(false);
   DoubleBuffered = true;

@@ -8,7 +8,7 @@ packages=(
   libjpeg62-turbo-dev libmpg123-dev
   libcairo2-dev libmp3lame-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-apps imagemagick
+  xvfb xauth xdotool x11-apps imagemagick openbox pulseaudio pulseaudio-utils
   desktop-file-utils appstream
   libx11-dev libxext-dev libxrender-dev libxtst-dev libxfixes-dev zlib1g-dev libpixman-1-dev clang
   emscripten chromium chromium-driver python3-selenium

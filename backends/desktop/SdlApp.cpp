@@ -16,6 +16,7 @@
 #include "platform/host/Loop.h"
 #include "platform/host/Preferences.h"
 #include "platform/system/Dialogs.h"
+#include "platform/system/Files.h"
 #include "platform/system/Settings.h"
 
 namespace platform {
@@ -233,6 +234,15 @@ int TApplication::Run() {
   }
   SDL_Quit();
   return ExitCode;
+}
+
+// SDL reads it from /proc/self/exe.
+std::string backend::ProgramFolder() {
+  char* Base = SDL_GetBasePath();
+  if (Base == nullptr) return {};
+  std::string Folder = Base;
+  SDL_free(Base);
+  return Folder;
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include "platform/host/App.h"
 #include "platform/host/Host.h"
 #include "platform/system/Dialogs.h"
+#include "platform/system/Files.h"
 
 namespace platform {
 
@@ -15,6 +16,11 @@ TApplication Application;
 
 bool backend::ShowBox(const std::string& /*Text*/, const std::string& /*Caption*/) {
   return false;
+}
+
+// A test's game reads its media from the test's own folder, never from beside the test program.
+std::string backend::ProgramFolder() {
+  return {};
 }
 
 int backend::OpenAudioDevice() {

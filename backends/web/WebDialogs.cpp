@@ -5,6 +5,7 @@
 
 #include "backends/web/WebBackend.h"
 #include "platform/system/Dialogs.h"
+#include "platform/system/Files.h"
 
 namespace platform {
 namespace {
@@ -24,6 +25,11 @@ EM_JS(int, wv_message_box_open, (), { return (Module.wvApp && Module.wvApp.messa
 
 bool backend::ShowBox(const std::string& Text, const std::string& Caption) {
   return wv_show_message_box(Text.c_str(), Caption.c_str()) != 0;
+}
+
+// The page's files are in the virtual file system's working directory, the only place.
+std::string backend::ProgramFolder() {
+  return {};
 }
 
 namespace web {

@@ -3,6 +3,7 @@
 // and its sound; back, the game takes the cursor again and goes on where it was. M mutes.
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 
 #include "platform/canvas/Scale.h"
@@ -11,6 +12,7 @@
 #include "platform/host/Host.h"
 #include "platform/host/Loop.h"
 #include "platform/host/Preferences.h"
+#include "platform/system/Files.h"
 
 #include "backends/windows/WinScreen.h"
 #include "backends/windows/WinWindow.h"
@@ -31,6 +33,32 @@ bool SystemCursorShown = true;
 bool CursorWanted = true;  // as the loop last asked
 TLoop* TheLoop = nullptr;
 std::optional<TPreferences> Preferences;  // read once, when the application adopts its form
+
+// Whether the player is at the game, read from the system at each pass as the desktop reads
+// SDL's window flags: a window of the game's thread (its own, or a box over it) in front, and
+// whether the game's window is minimised. Not from WM_ACTIVATEAPP: the activation that comes
+// while the window opens reaches no host.
+class TPresence {
+ public:
+  // True when whether the game is in front changed since the last reading.
+  bool Read(HWND Window) {
+    const HWND Front = GetForegroundWindow();
+    const bool InFront =
+        Front != nullptr && GetWindowThreadProcessId(Front, nullptr) == GetCurrentThreadId();
+    const bool Changed = InFront != InFront_;
+    InFront_ = InFront;
+    Minimised_ = IsIconic(Window) != FALSE;
+    return Changed;
+  }
+  bool InFront() const { return InFront_; }
+  bool Minimised() const { return Minimised_; }
+
+ private:
+  bool InFront_ = false;
+  bool Minimised_ = false;
+};
+
+TPresence Presence;
 
 // The keys the game and a player may use, as the form's virtual-key codes (Windows' own);
 // 0 for others.
@@ -98,10 +126,10 @@ void Repaint() {
   TheHost->Invalidate();
 }
 
-void Activate(bool Active) {
-  if (TheLoop != nullptr) TheLoop->SetFocused(Active);
-  win::HoldCursor(Active);
-  if (Active) Repaint();
+// In front, the game holds the cursor and shows itself whole; behind, it lets the cursor go.
+void Activate(bool InFront) {
+  win::HoldCursor(InFront);
+  if (InFront) Repaint();
 }
 
 // The host's events; false for a message it does not take.
@@ -132,9 +160,6 @@ bool DeliverInput(UINT Message, WPARAM W, LPARAM L) {
     }
     case WM_CLOSE:
       TheHost->Close();
-      return true;
-    case WM_ACTIVATEAPP:
-      Activate(W != FALSE);
       return true;
     default:
       return false;
@@ -174,13 +199,14 @@ bool PumpMessages(THost& Host) {
 void RunLoop(THost& Host) {
   TLoop Loop(Host, &*Preferences, &NowMs);
   TheLoop = &Loop;
-  Loop.SetFocused(GetForegroundWindow() == TheWindow);
   DWORD Wait = 0;
   while (Host.Running()) {
     MsgWaitForMultipleObjectsEx(0, nullptr, Wait, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     if (!PumpMessages(Host)) Host.Close();
     if (!Host.Running()) break;
-    Loop.SetHidden(IsIconic(TheWindow) != FALSE);
+    if (Presence.Read(TheWindow)) Activate(Presence.InFront());
+    Loop.SetFocused(Presence.InFront());
+    Loop.SetHidden(Presence.Minimised());
     Wait = DWORD(Loop.Pass());
   }
   TheLoop = nullptr;
@@ -199,7 +225,6 @@ bool RunInWindow(THost& Host) {
   TheWindow = Screen.Window();
   TheHost = &Host;
   win::SetMainWindow(TheWindow);
-  win::HoldCursor(GetForegroundWindow() == TheWindow);
   Host.SetScreen(&Screen);
   // Sleep and the waits wake to the millisecond, not to the 15.6 ms system tick.
   timeBeginPeriod(1);
@@ -241,6 +266,20 @@ void TApplication::Adopt(std::unique_ptr<TForm> Form) {
   Preferences->ApplyMute();  // before the form starts its first sound
   Host_ = std::make_unique<THost>();
   Host_->Adopt(std::move(Form));
+}
+
+// The folder named as the core's own paths name it, which are narrow.
+std::string backend::ProgramFolder() {
+  std::wstring Path(MAX_PATH, L'\0');
+  DWORD Length = 0;
+  while ((Length = GetModuleFileNameW(nullptr, Path.data(), DWORD(Path.size()))) == Path.size())
+    Path.resize(Path.size() * 2);
+  Path.resize(Length);
+  try {
+    return std::filesystem::path(Path).parent_path().string();
+  } catch (...) {  // a name the narrow code page cannot spell
+    return {};
+  }
 }
 
 int TApplication::Run() {

@@ -116,4 +116,25 @@ bool FileExists(const std::string& Name) {
   return ResolveFile(Name).has_value();
 }
 
+std::vector<std::string> ProgramPlaces() {
+  std::error_code Ec;
+  fs::path Working = fs::current_path(Ec);
+  if (Ec) Working = ".";
+  std::vector<std::string> Places{Working.string()};
+  const std::string Program = backend::ProgramFolder();
+  if (!Program.empty() && !fs::equivalent(Working, Program, Ec))
+    Places.push_back(fs::path(Program).lexically_normal().string());
+  return Places;
+}
+
+bool EnterPlaceHolding(const std::string& Name, const std::vector<std::string>& Places) {
+  for (const std::string& Place : Places) {
+    if (!FolderExists((fs::path(Place) / Name).string())) continue;
+    std::error_code Ec;
+    fs::current_path(Place, Ec);
+    return !Ec;
+  }
+  return false;
+}
+
 }  // namespace platform

@@ -111,6 +111,54 @@ std::optional<Window> FindNamed(Display* D, Window W, const std::string& Title) 
   return Found;
 }
 
+bool WaitUntil(const std::function<bool()>& Done, Ms Timeout) {
+  const auto Deadline = Clock::now() + Timeout;
+  while (!Done()) {
+    if (Clock::now() >= Deadline) return false;
+    Sleep(Ms(20));
+  }
+  return true;
+}
+
+// The 32-bit items of W's property Name (windows, atoms, cardinals).
+std::vector<unsigned long> Property32(Display* D, Window W, const char* Name) {
+  Atom Type = 0;
+  int Format = 0;
+  unsigned long Count = 0, After = 0;
+  unsigned char* Data = nullptr;
+  std::vector<unsigned long> Items;
+  if (XGetWindowProperty(D, W, XInternAtom(D, Name, False), 0, 1024, False, AnyPropertyType, &Type,
+                         &Format, &Count, &After, &Data) == Success &&
+      Data != nullptr && Format == 32) {
+    const auto* Longs = reinterpret_cast<const unsigned long*>(Data);
+    Items.assign(Longs, Longs + Count);
+  }
+  if (Data) XFree(Data);
+  return Items;
+}
+
+unsigned long FirstOf(const std::vector<unsigned long>& Items) {
+  return Items.empty() ? 0 : Items.front();
+}
+
+// The window the window manager reports active.
+unsigned long ActiveWindow(Display* D) {
+  return FirstOf(Property32(D, DefaultRootWindow(D), "_NET_ACTIVE_WINDOW"));
+}
+
+// A window manager's message about Target, sent to the root window as EWMH says.
+void SendToWindowManager(Display* D, Window Target, const char* Type, long First) {
+  XEvent E{};
+  E.xclient.type = ClientMessage;
+  E.xclient.window = Target;
+  E.xclient.message_type = XInternAtom(D, Type, False);
+  E.xclient.format = 32;
+  E.xclient.data.l[0] = First;
+  E.xclient.data.l[1] = CurrentTime;
+  XSendEvent(D, DefaultRootWindow(D), False, SubstructureRedirectMask | SubstructureNotifyMask, &E);
+  XSync(D, False);
+}
+
 std::string MakeTempDir() {
   std::string Pattern = (std::filesystem::temp_directory_path() / "wispvire-e2e-XXXXXX").string();
   if (mkdtemp(Pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -285,11 +333,13 @@ Scratch::~Scratch() {
 Session::Session(const SessionOptions& Options) : Options_(Options), TempDir_(MakeTempDir()) {
   XSetErrorHandler(&IgnoreXErrors);
   if (Options_.Server) StartServer();
+  if (Options_.Server && Options_.WindowManager) StartWindowManager();
 }
 
 Session::~Session() {
   Game_.reset();
   if (Display_) XCloseDisplay(Display_);
+  WindowManager_.reset();
   Server_.reset();
   std::error_code Ignored;
   std::filesystem::remove_all(TempDir_, Ignored);
@@ -326,6 +376,25 @@ void Session::StartServer() {
     if (Display_ == nullptr) Sleep(Ms(20));
   }
   if (Display_ == nullptr) throw std::runtime_error("cannot connect to Xvfb " + Name);
+}
+
+void Session::StartWindowManager() {
+  const std::vector<std::string> Env = {"DISPLAY=:" + std::to_string(DisplayNumber_),
+                                        "XDG_CONFIG_HOME=" + TempDir_ + "/config",
+                                        "XDG_CACHE_HOME=" + TempDir_ + "/cache"};
+  WindowManager_ = std::make_unique<Child>(std::vector<std::string>{WV_E2E_OPENBOX, "--sm-disable"},
+                                           Env, "/", TempDir_ + "/openbox.log");
+  // It manages once it owns the screen's selection and names its check window on the root.
+  const Atom Selection = XInternAtom(Display_, "WM_S0", False);
+  const bool Managing = WaitUntil(
+      [&] {
+        return XGetSelectionOwner(Display_, Selection) != None &&
+               FirstOf(Property32(Display_, DefaultRootWindow(Display_),
+                                  "_NET_SUPPORTING_WM_CHECK")) != 0;
+      },
+      Ms(15000));
+  if (!Managing)
+    throw std::runtime_error("Openbox did not start: see " + TempDir_ + "/openbox.log");
 }
 
 void Session::LaunchGame() {
@@ -497,26 +566,81 @@ std::optional<bool> Session::SystemCursorVisible() const {
   return Visible;
 }
 
-void Session::FocusElsewhere() {
+unsigned long Session::GameWindow() const {
+  const ::Window Root = DefaultRootWindow(Display_);
+  if (!WindowManager_) return FindNamed(Display_, Root, "Wispvire").value_or(0);
+  // A minimised client is not viewable, but stays in the manager's list.
+  for (const unsigned long W : Property32(Display_, Root, "_NET_CLIENT_LIST")) {
+    if (WindowTitle(Display_, W) == "Wispvire") return W;
+  }
+  return 0;
+}
+
+bool Session::GiveFocus(unsigned long Target) {
+  if (WindowManager_) {
+    SendToWindowManager(Display_, Target, "_NET_ACTIVE_WINDOW", 2);  // 2: as the user asked
+    return WaitUntil([&] { return ActiveWindow(Display_) == Target; }, Ms(5000));
+  }
+  XSetInputFocus(Display_, Target, RevertToParent, CurrentTime);
+  XSync(Display_, False);
+  return WaitUntil(
+      [&] {
+        ::Window Focus = 0;
+        int Revert = 0;
+        XGetInputFocus(Display_, &Focus, &Revert);
+        return Focus == Target;
+      },
+      Ms(2000));
+}
+
+bool Session::FocusElsewhere() {
   if (Elsewhere_ == 0) {
-    // One pixel in the screen's bottom-right corner, away from what the tests look at.
+    // One pixel in the screen's bottom-right corner, away from what the tests look at:
+    // undecorated, at the place it asks for, taking the focus when given it.
     const ::Window Root = DefaultRootWindow(Display_);
     Elsewhere_ =
         XCreateSimpleWindow(Display_, Root, Options_.Width - 1, Options_.Height - 1, 1, 1, 0, 0, 0);
     XStoreName(Display_, Elsewhere_, "elsewhere");
+    XWMHints Hints{};
+    Hints.flags = InputHint;
+    Hints.input = True;
+    XSetWMHints(Display_, Elsewhere_, &Hints);
+    XSizeHints Place{};
+    Place.flags = USPosition | PPosition;
+    XSetWMNormalHints(Display_, Elsewhere_, &Place);
+    const long NoDecorations[5] = {2, 0, 0, 0, 0};  // flags: decorations; decorations: none
+    const Atom Motif = XInternAtom(Display_, "_MOTIF_WM_HINTS", False);
+    XChangeProperty(Display_, Elsewhere_, Motif, Motif, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(NoDecorations), 5);
     XMapRaised(Display_, Elsewhere_);
     XSync(Display_, False);
-    Sleep(Ms(100));  // mapped before it can take the focus
+    // Mapped, and with a window manager managed, before it can take the focus.
+    WaitUntil(
+        [&] {
+          XWindowAttributes A;
+          return XGetWindowAttributes(Display_, Elsewhere_, &A) && A.map_state == IsViewable &&
+                 (!WindowManager_ ||
+                  FirstOf(Property32(Display_, Elsewhere_, "WM_STATE")) == unsigned(NormalState));
+        },
+        Ms(3000));
   }
-  XSetInputFocus(Display_, Elsewhere_, RevertToParent, CurrentTime);
-  XSync(Display_, False);
+  return GiveFocus(Elsewhere_);
 }
 
-void Session::FocusGame() {
-  const std::optional<::Window> Game = FindNamed(Display_, DefaultRootWindow(Display_), "Wispvire");
-  if (!Game) throw std::runtime_error("no game window to focus");
-  XSetInputFocus(Display_, *Game, RevertToParent, CurrentTime);
-  XSync(Display_, False);
+bool Session::FocusGame() {
+  const unsigned long Game = GameWindow();
+  if (Game == 0) throw std::runtime_error("no game window to focus");
+  return GiveFocus(Game);
+}
+
+bool Session::MinimizeGame() {
+  if (!WindowManager_) throw std::runtime_error("minimising needs SessionOptions::WindowManager");
+  const unsigned long Game = GameWindow();
+  if (Game == 0) throw std::runtime_error("no game window to minimise");
+  SendToWindowManager(Display_, Game, "WM_CHANGE_STATE", IconicState);
+  return WaitUntil(
+      [&] { return FirstOf(Property32(Display_, Game, "WM_STATE")) == unsigned(IconicState); },
+      Ms(5000));
 }
 
 void Session::PlaceGameWindow(const Box& Area) {

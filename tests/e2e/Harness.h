@@ -79,6 +79,9 @@ struct SessionOptions {
   std::vector<std::string> Env = {};  // NAME=value, over the ones the session sets
   std::string Without = {};           // an extension the X server leaves out (MIT-SHM, RENDER)
   std::vector<std::string> GameArgs = {};  // the game's command-line arguments
+  // Openbox manages the windows, as on a player's desktop: the session starts it on its
+  // X server and waits until it manages before anything else runs there.
+  bool WindowManager = false;
 };
 
 // A folder of a test's own, removed with it.
@@ -140,10 +143,16 @@ class Session {
   size_t AudioFrames() const;
   std::vector<int16_t> AudioSamples() const;
 
-  // Gives the keyboard focus to a small window of the test's own, as another program would
-  // take it, and back to the game's window.
-  void FocusElsewhere();
-  void FocusGame();
+  // Gives the focus to a small window of the test's own, as another program would take it,
+  // and back to the game's window. With a window manager each is activated through it, as
+  // Alt+Tab does (_NET_ACTIVE_WINDOW, as `xdotool windowactivate`), which also restores a
+  // minimised game; without one the keyboard focus is set directly. True once the focus is
+  // there (with a window manager: once it reports that window active).
+  bool FocusElsewhere();
+  bool FocusGame();
+  // The window manager minimises the game's window (WM_CHANGE_STATE, as `xdotool
+  // windowminimize`); true once it is iconic. FocusGame restores it.
+  bool MinimizeGame();
   // Moves and resizes the game's window, as a player dragging its frame would.
   void PlaceGameWindow(const Box& Area);
   // The game's settings file: the session gives the game a configuration folder of its own.
@@ -171,11 +180,18 @@ class Session {
 
  private:
   void StartServer();
+  void StartWindowManager();
+  // The game's top-level window: the window manager's client, or the viewable one titled
+  // Wispvire without one; 0 when there is none.
+  unsigned long GameWindow() const;
+  // Asks the window manager to activate Target, or sets the focus on it; true once it has it.
+  bool GiveFocus(unsigned long Target);
   Image GrabPixels(const Box& Area) const;  // in screen pixels
 
   SessionOptions Options_;
   std::string TempDir_;
   std::unique_ptr<Child> Server_;
+  std::unique_ptr<Child> WindowManager_;
   std::unique_ptr<Child> Game_;
   Display* Display_ = nullptr;
   int DisplayNumber_ = -1;

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "Harness.h"
+#include "Scene.h"
 
 namespace e2e {
 namespace {
@@ -70,14 +71,19 @@ void PrintTo(const Closing& Case, std::ostream* Out) {
 
 class WithoutAMediaFolder : public ::testing::TestWithParam<Closing> {};
 
-TEST_P(WithoutAMediaFolder, ABoxNamesTheFolderAndClosingItEndsWithAFailure) {
+// A copy of the game alone in a folder, started from another empty one: neither holds MEDIA.
+TEST_P(WithoutAMediaFolder, ABoxNamesTheFoldersAndClosingItEndsWithAFailure) {
   const Scratch Empty;
+  const Scratch Alone;
+  const std::filesystem::path Program = std::filesystem::path(Alone.Path()) / "wispvire";
+  std::filesystem::copy_file(WV_E2E_GAME, Program);
   SessionOptions Options;
   Options.WorkDir = Empty.Path();
   Session Game(Options);
-  Game.LaunchGame();
+  Game.LaunchProgram(Program.string());
   const std::string Text =
-      "Dossier MEDIA introuvable : " + (std::filesystem::path(Empty.Path()) / "MEDIA").string();
+      "Dossier MEDIA introuvable : " + (std::filesystem::path(Empty.Path()) / "MEDIA").string() +
+      " ; " + (std::filesystem::path(Alone.Path()) / "MEDIA").string();
   const auto Box =
       Game.WaitForWindow([](const Session::Window& W) { return W.Title == "Erreur"; }, Ms(5000));
   ASSERT_TRUE(Box.has_value()) << "no box titled Erreur";
@@ -103,6 +109,21 @@ INSTANTIATE_TEST_SUITE_P(Failures, WithoutAMediaFolder,
                          [](const ::testing::TestParamInfo<Closing>& Info) {
                            return std::string(Info.param.Name);
                          });
+
+// Started from a shortcut or a terminal elsewhere, the game reads the media beside itself.
+TEST(MediaFolder, FromAnotherWorkingDirectoryTheGameReadsTheOneBesideItself) {
+  const Scratch Elsewhere;
+  SessionOptions Options;
+  Options.WorkDir = Elsewhere.Path();
+  Session Game(Options);
+  Game.LaunchGame();
+  const Layout Where(Game.Width(), Game.Height());
+  bool Menu = false;
+  const Image Shot =
+      Game.GrabUntil([&](const Image& S) { return IsMenu(S, Where); }, Ms(10000), &Menu);
+  EXPECT_TRUE(Menu) << Game.GameStderr();
+  if (!Menu) Game.SaveArtifact(Shot, "media-beside-the-game");
+}
 
 }  // namespace
 }  // namespace e2e

@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "platform/system/Files.h"
 
@@ -99,5 +101,71 @@ TEST_F(FileLookupTest, EmptyNameIsNoFile) {
   EXPECT_EQ(platform::ResolveFile(""), std::nullopt);
   EXPECT_FALSE(platform::FileExists("/"));
 }
+
+// The program started in Work, its file in Program: the media folder is taken from the
+// first of the two that holds it, which becomes the working directory.
+struct TPlaceCase {
+  const char* Name;
+  const char* InWork;     // the folder Work holds, or nullptr
+  const char* InProgram;  // the folder Program holds, or nullptr
+  const char* Entered;    // "Work", "Program", or nullptr: none holds the media
+};
+
+const TPlaceCase kPlaces[] = {
+    {"BothHoldIt", "MEDIA", "MEDIA", "Work"},
+    {"OnlyTheWorkingDirectory", "MEDIA", nullptr, "Work"},
+    {"OnlyBesideTheProgram", nullptr, "MEDIA", "Program"},
+    {"BesideTheProgramInAnotherCase", nullptr, "media", "Program"},
+    {"ANameThatIsAFileIsNoFolder", nullptr, "MEDIA.file", nullptr},
+    {"Neither", nullptr, nullptr, nullptr},
+};
+
+void PrintTo(const TPlaceCase& Case, std::ostream* Out) {
+  *Out << Case.Name;
+}
+
+class ProgramPlacesTest : public ::testing::TestWithParam<TPlaceCase> {
+ protected:
+  void SetUp() override {
+    std::string Pattern = (fs::temp_directory_path() / "wv_places_XXXXXX").string();
+    ASSERT_NE(mkdtemp(Pattern.data()), nullptr);
+    Root_ = Pattern;
+    fs::create_directories(Root_ / "Work");
+    fs::create_directories(Root_ / "Program");
+    Saved_ = fs::current_path();
+    fs::current_path(Root_ / "Work");
+  }
+  void TearDown() override {
+    std::error_code Ec;
+    fs::current_path(Saved_, Ec);
+    fs::remove_all(Root_, Ec);
+  }
+  // Name in Folder: a folder, or a file when it ends in ".file".
+  void Put(const char* Folder, const char* Name) const {
+    if (Name == nullptr) return;
+    const std::string N = Name;
+    if (N.ends_with(".file")) {
+      std::ofstream(Root_ / Folder / N.substr(0, N.size() - 5)) << "x";
+    } else {
+      fs::create_directories(Root_ / Folder / N);
+    }
+  }
+  fs::path Root_;
+  fs::path Saved_;
+};
+
+TEST_P(ProgramPlacesTest, TheFirstPlaceHoldingTheMediaBecomesTheWorkingDirectory) {
+  const TPlaceCase& C = GetParam();
+  Put("Work", C.InWork);
+  Put("Program", C.InProgram);
+  const std::vector<std::string> Places = {(Root_ / "Work").string(), (Root_ / "Program").string()};
+  EXPECT_EQ(platform::EnterPlaceHolding("MEDIA", Places), C.Entered != nullptr);
+  EXPECT_EQ(fs::current_path(), Root_ / (C.Entered != nullptr ? C.Entered : "Work"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ProgramPlacesTest, ::testing::ValuesIn(kPlaces),
+                         [](const ::testing::TestParamInfo<TPlaceCase>& Info) {
+                           return std::string(Info.param.Name);
+                         });
 
 }  // namespace

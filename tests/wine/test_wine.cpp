@@ -46,7 +46,7 @@ class Wine : public ::testing::Test {
   void Launch(const std::string& WorkDir = "", const std::vector<std::string>& Env = {},
               SessionOptions Options = {}) {
     Options.WorkDir = WorkDir;
-    Options.Env = {"WINEPREFIX=" + Prefix.Path(), std::string("WV_WINE_GAME=") + WV_E2E_GAME};
+    Options.Env = {"WINEPREFIX=" + Prefix.Path(), "WV_WINE_GAME=" + Exe};
     for (const std::string& Own : Env) {
       if (!Own.empty()) Options.Env.push_back(Own);
     }
@@ -164,7 +164,23 @@ class Wine : public ::testing::Test {
     return W.Title == "Wispvire" && W.Area.W < Where->R;
   }
 
+  // Sessions whose windows a window manager manages, as on a player's desktop.
+  static SessionOptions Managed() {
+    SessionOptions Options;
+    Options.WindowManager = true;
+    return Options;
+  }
+
+  // Whether the game is heard, or silent, over the next second; the first after what the
+  // sound card already held has played out.
+  bool Heard() const { return NextLoudness(*Game, Ms(1000)).value_or(0.0) > 100.0; }
+  bool Silent() const {
+    std::this_thread::sleep_for(Ms(500));
+    return NextLoudness(*Game, Ms(1000)) == std::optional<double>(0.0);
+  }
+
   const Scratch Prefix;
+  std::string Exe = WV_E2E_GAME;  // the program Launch starts
   std::unique_ptr<Session> Game;
   std::unique_ptr<Layout> Where;
   Image Last;
@@ -327,11 +343,85 @@ TEST_F(Wine, ABrokenPictureShowsOneBoxAndTheGameGoesOn) {
       << "a second box for the same file";
 }
 
+// Started from a shortcut or a console elsewhere, the game reads the media beside its .exe.
+TEST_F(Wine, FromAnotherWorkingDirectoryTheMediaBesideTheProgramIsRead) {
+  const Scratch Elsewhere;
+  Launch(Elsewhere.Path());
+  bool Menu = false;
+  Last = WaitForMenu(kStartUp, &Menu);
+  EXPECT_TRUE(Menu) << "no menu";
+  EXPECT_TRUE(Heard()) << "the menu tune is silent";
+}
+
+// Another window activated through the window manager, as Alt+Tab does, silences the menu's
+// tune until the game is active again; minimised, the same until it is restored.
+TEST_F(Wine, AwayFromTheMenuItsTuneStopsUntilThePlayerIsBack) {
+  Launch("", {}, Managed());
+  bool Menu = false;
+  Last = WaitForMenu(kStartUp, &Menu);
+  ASSERT_TRUE(Menu) << "no menu";
+  EXPECT_TRUE(Heard()) << "the menu tune is silent";
+
+  ASSERT_TRUE(Game->FocusElsewhere()) << "the window manager did not activate the other window";
+  EXPECT_TRUE(Silent()) << "heard behind another window";
+  ASSERT_TRUE(Game->FocusGame()) << "the window manager did not activate the game";
+  EXPECT_TRUE(Heard()) << "not heard once back";
+  Last = WaitForMenu(Ms(3000), &Menu);
+  EXPECT_TRUE(Menu) << "no menu once back";
+
+  ASSERT_TRUE(Game->MinimizeGame()) << "the window manager did not minimise the game";
+  EXPECT_TRUE(Silent()) << "heard while minimised";
+  ASSERT_TRUE(Game->FocusGame()) << "the window manager did not restore the game";
+  EXPECT_TRUE(Heard()) << "not heard once restored";
+  Last = WaitForMenu(Ms(3000), &Menu);
+  EXPECT_TRUE(Menu) << "no menu once restored";
+}
+
+// Alt+Tab away mid-wave: the duck stops where it is, nothing on the screen moves and nothing
+// is heard; back, the wave goes on to its end and the next one comes.
+TEST_F(Wine, AltTabAwayMidWaveHoldsTheGameUntilThePlayerIsBack) {
+  Launch("", {}, Managed());
+  const Image RoundStart = StartGame();
+  bool Started = false, Up = false;
+  const Image WaveStart = WaitForShells(3, Ms(25000), &Started);
+  ASSERT_TRUE(Started) << "the wave never started";
+  Image Sky = RoundStart;
+  const Box S = Where->Sign();
+  Patch(Sky, WaveStart, Box{S.X - 4, S.Y - 4, S.W + 8, S.H + 8});
+  // One shot into the ground, so that three shells mean the next wave.
+  ParkCursor();
+  Game->Click(kLeftButton);
+  WaitForShells(2, Ms(3000), &Started);
+  ASSERT_TRUE(Started) << "the shot was not counted";
+  Game->GrabUntil([&](const Image& G) { return !Ducks(G, Sky, Box{}).empty(); }, Ms(10000), &Up);
+  ASSERT_TRUE(Up) << "no duck in the sky";
+
+  ASSERT_TRUE(Game->FocusElsewhere()) << "the window manager did not activate the other window";
+  std::this_thread::sleep_for(Ms(1000));
+  const Image Left = Game->Grab();
+  EXPECT_TRUE(Silent()) << "heard behind another window";
+  const Image Away = Game->Grab();
+  const Box Whole{0, 0, Where->R, Where->B};
+  EXPECT_EQ(CountDifferent(Left, Away, Whole), 0) << "something moved while away";
+
+  ASSERT_TRUE(Game->FocusGame()) << "the window manager did not activate the game";
+  bool Moved = false;
+  Last = Game->GrabUntil([&](const Image& G) { return CountDifferent(G, Away, Whole) > 0; },
+                         Ms(3000), &Moved);
+  EXPECT_TRUE(Moved) << "the game did not go on";
+  const size_t Back = Game->AudioFrames();
+  bool Next = false;
+  Last = WaitForShells(3, Ms(30000), &Next);
+  EXPECT_TRUE(Next) << "the next wave never came";
+  const std::vector<int16_t> Since = Game->AudioSamples();
+  EXPECT_GT(Rms(Since, Back, Since.size() / 2 - Back), 100.0) << "nothing heard once back";
+}
+
 // Starts that cannot give a game: a box titled Erreur, no game window, and Return on the
 // box ends the program with exit code 1.
 struct Failure {
   const char* Name;
-  bool WithMedia;      // false: started in an empty folder
+  bool WithMedia;      // false: a lone copy of the program started in an empty folder
   bool WithSoundCard;  // false: Wine finds no sound device
 };
 
@@ -343,6 +433,12 @@ class WineFailure : public Wine, public ::testing::WithParamInterface<Failure> {
 
 TEST_P(WineFailure, ABoxSaysSoAndClosingItEndsWithExitCodeOne) {
   const Scratch Empty;
+  const Scratch Alone;
+  if (!GetParam().WithMedia) {
+    // A copy of the program alone in a folder: nothing beside it either.
+    Exe = (fs::path(Alone.Path()) / "wispvire.exe").string();
+    fs::copy_file(WV_E2E_GAME, Exe);
+  }
   const std::vector<std::string> Sound = {GetParam().WithSoundCard ? "" : "WV_WINE_SOUND_CARD=0"};
   Launch(GetParam().WithMedia ? "" : Empty.Path(), Sound);
   const auto Box =
