@@ -663,11 +663,14 @@ constexpr Box kFrameInDefaultWindow{103, 0, 613, 460};
 
 class Desktop : public Play {
  protected:
-  void LaunchWith(std::vector<std::string> Env) {
+  void LaunchWith(std::vector<std::string> Env, bool WindowManager = false) {
     SessionOptions Options{GetParam().Width, GetParam().Height, "disk", GetParam().Scale};
     Options.Env = std::move(Env);
+    Options.WindowManager = WindowManager;
     LaunchOn(Options);
   }
+  // On a desktop whose windows Openbox manages, as a player's are.
+  void LaunchManaged() { LaunchWith({}, true); }
   // The tick count of the last pace report the game printed (WISPVIRE_PACE=1).
   long long ReportedTicks() const {
     const std::string Log = Game->GameStderr();
@@ -745,6 +748,67 @@ TEST_P(Desktop, LeavingTheWindowMidWaveHoldsTheGameUntilThePlayerIsBack) {
   EXPECT_TRUE(Moved) << "the game did not go on";
   std::this_thread::sleep_for(Ms(1500));
   EXPECT_GT(ReportedTicks(), TicksAway + 30) << "no ticks once back";
+}
+
+// On a desktop with a window manager: another window activated as Alt+Tab does silences the
+// menu's tune until the game is active again; minimised, the same until it is restored.
+TEST_P(Desktop, AwayFromTheMenuUnderAWindowManagerItsTuneStopsUntilThePlayerIsBack) {
+  LaunchManaged();
+  WaitForMenuAndTune();
+  EXPECT_TRUE(MenuHeard()) << "menu tune not heard";
+  ASSERT_TRUE(Game->FocusElsewhere()) << "the window manager did not activate the other window";
+  std::this_thread::sleep_for(Ms(500));
+  EXPECT_TRUE(Silent()) << "heard behind another window";
+  ASSERT_TRUE(Game->FocusGame()) << "the window manager did not activate the game";
+  std::this_thread::sleep_for(Ms(300));
+  EXPECT_TRUE(MenuHeard()) << "not heard once back";
+  ASSERT_TRUE(Game->MinimizeGame()) << "the window manager did not minimise the game";
+  std::this_thread::sleep_for(Ms(500));
+  EXPECT_TRUE(Silent()) << "heard while minimised";
+  ASSERT_TRUE(Game->FocusGame()) << "the window manager did not restore the game";
+  std::this_thread::sleep_for(Ms(300));
+  EXPECT_TRUE(MenuHeard()) << "not heard once restored";
+  bool Menu = false;
+  Last = WaitForMenu(Ms(3000), &Menu);
+  EXPECT_TRUE(Menu) << "no menu once restored";
+}
+
+// Alt+Tab away mid-wave on a desktop with a window manager: nothing moves and nothing is
+// heard; back, the wave plays out, the dog comes, and the next wave starts.
+TEST_P(Desktop, AltTabAwayMidWaveUnderAWindowManagerHoldsTheGameAndItsSoundUntilBack) {
+  LaunchManaged();
+  const Image RoundStart = StartGame(kLeftButton);
+  bool Started = false, Up = false;
+  const Image WaveStart = WaitForShells(3, Ms(25000), &Started);
+  ASSERT_TRUE(Started) << "the wave never started";
+  const Image Sky = EmptySky(RoundStart, WaveStart);
+  // One shot into the ground, so that three shells again mean the next wave.
+  ParkCursor();
+  Game->Click(kLeftButton);
+  WaitForShells(2, Ms(3000), &Started);
+  ASSERT_TRUE(Started) << "the shot was not counted";
+  Game->GrabUntil([&](const Image& S) { return !Ducks(S, Sky).empty(); }, Ms(10000), &Up);
+  ASSERT_TRUE(Up) << "no duck in the sky";
+
+  ASSERT_TRUE(Game->FocusElsewhere()) << "the window manager did not activate the other window";
+  std::this_thread::sleep_for(Ms(1000));
+  const Image Left = Game->Grab();
+  EXPECT_TRUE(Silent()) << "heard behind another window";
+  const Image Away = Game->Grab();
+  const Box Whole{0, 0, Where->R, Where->B};
+  EXPECT_EQ(CountDifferent(Left, Away, Whole), 0) << "something moved while away";
+
+  ASSERT_TRUE(Game->FocusGame()) << "the window manager did not activate the game";
+  bool Moved = false;
+  Last = Game->GrabUntil([&](const Image& S) { return CountDifferent(S, Away, Whole) > 0; },
+                         Ms(3000), &Moved);
+  EXPECT_TRUE(Moved) << "the game did not go on";
+  const size_t Back = Game->AudioFrames();
+  bool Next = false;
+  Last = WaitForShells(3, Ms(30000), &Next);
+  EXPECT_TRUE(Next) << "the next wave never came";
+  const std::vector<int16_t> Since = Game->AudioSamples();
+  EXPECT_GT(Rms(Since, Back, Since.size() / 2 - Back), 100.0) << "nothing heard once back";
 }
 
 // M silences the game and lets it be heard again; muted it stays at the next start.
