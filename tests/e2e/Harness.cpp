@@ -643,6 +643,17 @@ bool Session::MinimizeGame() {
       Ms(5000));
 }
 
+bool Session::ShowDesktop(int Number) {
+  if (!WindowManager_) throw std::runtime_error("desktops need SessionOptions::WindowManager");
+  const ::Window Root = DefaultRootWindow(Display_);
+  SendToWindowManager(Display_, Root, "_NET_CURRENT_DESKTOP", Number);
+  return WaitUntil(
+      [&] {
+        return FirstOf(Property32(Display_, Root, "_NET_CURRENT_DESKTOP")) == unsigned(Number);
+      },
+      Ms(5000));
+}
+
 void Session::PlaceGameWindow(const Box& Area) {
   const std::optional<::Window> Game = FindNamed(Display_, DefaultRootWindow(Display_), "Wispvire");
   if (!Game) throw std::runtime_error("no game window to place");

@@ -153,6 +153,9 @@ class Session {
   // The window manager minimises the game's window (WM_CHANGE_STATE, as `xdotool
   // windowminimize`); true once it is iconic. FocusGame restores it.
   bool MinimizeGame();
+  // The window manager shows virtual desktop Number (0 is the game's), as a player's
+  // desktop switcher does; true once it reports that desktop current.
+  bool ShowDesktop(int Number);
   // Moves and resizes the game's window, as a player dragging its frame would.
   void PlaceGameWindow(const Box& Area);
   // The game's settings file: the session gives the game a configuration folder of its own.

@@ -297,4 +297,26 @@ std::optional<double> NextLoudness(const Session& Game, Ms Span) {
   return Rms(Audio, From, FramesFor(Span));
 }
 
+void MediaWithTaggedSound(const std::string& Media, const std::string& Dir, const std::string& Name,
+                          const std::vector<uint8_t>& Tag) {
+  namespace fs = std::filesystem;
+  const fs::path Sounds = fs::path(Dir) / "MEDIA" / "SND";
+  fs::create_directories(Sounds);
+  for (const auto& Entry : fs::directory_iterator(Media))
+    if (Entry.path().filename() != "SND")
+      fs::create_directory_symlink(Entry.path(), fs::path(Dir) / "MEDIA" / Entry.path().filename());
+  for (const auto& Entry : fs::directory_iterator(fs::path(Media) / "SND")) {
+    const fs::path To = Sounds / Entry.path().filename();
+    if (Entry.path().filename() != Name) {
+      fs::create_symlink(Entry.path(), To);
+      continue;
+    }
+    std::ifstream In(Entry.path(), std::ios::binary);
+    const std::vector<char> Sound{std::istreambuf_iterator<char>(In), {}};
+    std::ofstream Out(To, std::ios::binary);
+    Out.write(reinterpret_cast<const char*>(Tag.data()), std::streamsize(Tag.size()));
+    Out.write(Sound.data(), std::streamsize(Sound.size()));
+  }
+}
+
 }  // namespace e2e

@@ -102,4 +102,9 @@ inline size_t FramesFor(Ms Duration) {
 // it; nothing when it writes less within four times Span.
 std::optional<double> NextLoudness(const Session& Game, Ms Span);
 
+// Dir/MEDIA: the game's media (the folder Media), linked, with the sound Name behind the
+// bytes of Tag, as a player's tagging tool leaves it.
+void MediaWithTaggedSound(const std::string& Media, const std::string& Dir, const std::string& Name,
+                          const std::vector<uint8_t>& Tag);
+
 }  // namespace e2e

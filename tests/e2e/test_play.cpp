@@ -751,7 +751,8 @@ TEST_P(Desktop, LeavingTheWindowMidWaveHoldsTheGameUntilThePlayerIsBack) {
 }
 
 // On a desktop with a window manager: another window activated as Alt+Tab does silences the
-// menu's tune until the game is active again; minimised, the same until it is restored.
+// menu's tune until the game is active again; minimised, the same until it is restored; and
+// on another virtual desktop until the player comes back to the game's.
 TEST_P(Desktop, AwayFromTheMenuUnderAWindowManagerItsTuneStopsUntilThePlayerIsBack) {
   LaunchManaged();
   WaitForMenuAndTune();
@@ -768,6 +769,12 @@ TEST_P(Desktop, AwayFromTheMenuUnderAWindowManagerItsTuneStopsUntilThePlayerIsBa
   ASSERT_TRUE(Game->FocusGame()) << "the window manager did not restore the game";
   std::this_thread::sleep_for(Ms(300));
   EXPECT_TRUE(MenuHeard()) << "not heard once restored";
+  ASSERT_TRUE(Game->ShowDesktop(1)) << "the window manager did not show another desktop";
+  std::this_thread::sleep_for(Ms(500));
+  EXPECT_TRUE(Silent()) << "heard from another desktop";
+  ASSERT_TRUE(Game->ShowDesktop(0)) << "the window manager did not show the game's desktop";
+  std::this_thread::sleep_for(Ms(300));
+  EXPECT_TRUE(MenuHeard()) << "not heard back on its desktop";
   bool Menu = false;
   Last = WaitForMenu(Ms(3000), &Menu);
   EXPECT_TRUE(Menu) << "no menu once restored";

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <thread>
 #include <vector>
 
@@ -17,35 +15,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Dir/MEDIA: the game's media, linked, with the sound Name behind the bytes of Tag.
-void MediaWithTaggedSound(const std::string& Dir, const std::string& Name,
-                          const std::vector<uint8_t>& Tag) {
-  const fs::path Media = fs::path(WV_E2E_GAME).parent_path() / "MEDIA";
-  const fs::path Sounds = fs::path(Dir) / "MEDIA" / "SND";
-  fs::create_directories(Sounds);
-  for (const auto& Entry : fs::directory_iterator(Media))
-    if (Entry.path().filename() != "SND")
-      fs::create_directory_symlink(Entry.path(), fs::path(Dir) / "MEDIA" / Entry.path().filename());
-  for (const auto& Entry : fs::directory_iterator(Media / "SND")) {
-    const fs::path To = Sounds / Entry.path().filename();
-    if (Entry.path().filename() != Name) {
-      fs::create_symlink(Entry.path(), To);
-      continue;
-    }
-    std::ifstream In(Entry.path(), std::ios::binary);
-    const std::vector<char> Sound{std::istreambuf_iterator<char>(In), {}};
-    std::ofstream Out(To, std::ios::binary);
-    Out.write(reinterpret_cast<const char*>(Tag.data()), std::streamsize(Tag.size()));
-    Out.write(Sound.data(), std::streamsize(Sound.size()));
-  }
-}
-
 // A cover picture of 8 MiB makes the file more than four times its sound's size, and
 // would make a length guessed from the file's size over ten minutes: the tune still
 // plays, and no box comes.
 TEST(PlayerMedia, TheMenuTuneBehindAnEightMegabyteTagIsHeard) {
   const Scratch Dir;
-  MediaWithTaggedSound(Dir.Path(), "intro.mp3", testkit::Id3v2Tag(3, size_t{8} << 20));
+  MediaWithTaggedSound((fs::path(WV_E2E_GAME).parent_path() / "MEDIA").string(), Dir.Path(),
+                       "intro.mp3", testkit::Id3v2Tag(3, size_t{8} << 20));
   SessionOptions Options;
   Options.WorkDir = Dir.Path();
   Session Game(Options);

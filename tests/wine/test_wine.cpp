@@ -13,6 +13,7 @@
 
 #include "Harness.h"
 #include "Scene.h"
+#include "testkit/Mp3Tags.h"
 
 namespace e2e {
 namespace {
@@ -347,6 +348,18 @@ TEST_F(Wine, ABrokenPictureShowsOneBoxAndTheGameGoesOn) {
 TEST_F(Wine, FromAnotherWorkingDirectoryTheMediaBesideTheProgramIsRead) {
   const Scratch Elsewhere;
   Launch(Elsewhere.Path());
+  bool Menu = false;
+  Last = WaitForMenu(kStartUp, &Menu);
+  EXPECT_TRUE(Menu) << "no menu";
+  EXPECT_TRUE(Heard()) << "the menu tune is silent";
+}
+
+// A cover picture of 8 MiB before the menu tune: the tune still plays.
+TEST_F(Wine, TheMenuTuneBehindAnEightMegabyteTagIsHeard) {
+  const Scratch Dir;
+  MediaWithTaggedSound((fs::path(WV_E2E_GAME).parent_path() / "MEDIA").string(), Dir.Path(),
+                       "intro.mp3", testkit::Id3v2Tag(3, size_t{8} << 20));
+  Launch(Dir.Path());
   bool Menu = false;
   Last = WaitForMenu(kStartUp, &Menu);
   EXPECT_TRUE(Menu) << "no menu";
