@@ -23,13 +23,19 @@ using wvtest::EncodeMp3;
 using wvtest::Tone;
 namespace fs = std::filesystem;
 
-TEST(AudioSdlTest, PlaysThroughTheDummyDevice) {
+// A tone of Seconds written to a file of the temporary folder, over SDL's dummy driver.
+fs::path ToneFile(const std::string& Name, double Seconds) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   const fs::path Path =
-      fs::temp_directory_path() / ("wv_audio_sdl_" + std::to_string(getpid()) + ".mp3");
-  const std::vector<uint8_t> Bytes = EncodeMp3(Tone(0.1, 44100, 2, 0.5), {});
+      fs::temp_directory_path() / ("wv_audio_" + Name + "_" + std::to_string(getpid()) + ".mp3");
+  const std::vector<uint8_t> Bytes = EncodeMp3(Tone(Seconds, 44100, 2, 0.5), {});
   std::ofstream(Path, std::ios::binary)
       .write(reinterpret_cast<const char*>(Bytes.data()), Bytes.size());
+  return Path;
+}
+
+TEST(AudioSdlTest, PlaysThroughTheDummyDevice) {
+  const fs::path Path = ToneFile("sdl", 0.1);
 
   audio::SelectOutput(audio::TOutputKind::Device);
   ASSERT_TRUE(BASS_Init(-1, 44100, 0, nullptr, nullptr)) << BASS_ErrorGetCode();
@@ -49,12 +55,7 @@ TEST(AudioSdlTest, PlaysThroughTheDummyDevice) {
 // The game's thread opens, plays, stops and frees streams while SDL's audio thread mixes
 // them: the pattern of a game, packed into a second, for ThreadSanitizer to watch.
 TEST(AudioSdlTest, StreamsChurnWhileTheDeviceMixes) {
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  const fs::path Path =
-      fs::temp_directory_path() / ("wv_audio_churn_" + std::to_string(getpid()) + ".mp3");
-  const std::vector<uint8_t> Bytes = EncodeMp3(Tone(0.05, 44100, 2, 0.5), {});
-  std::ofstream(Path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(Bytes.data()), Bytes.size());
+  const fs::path Path = ToneFile("churn", 0.05);
 
   audio::SelectOutput(audio::TOutputKind::Device);
   ASSERT_TRUE(BASS_Init(-1, 44100, 0, nullptr, nullptr)) << BASS_ErrorGetCode();
@@ -93,12 +94,7 @@ TEST(AudioSdlTest, StreamsChurnWhileTheDeviceMixes) {
 // Away from the game the device is held and a sound stands where it was; back, the device
 // plays again and the sound ends, also when the hold came before the device was started.
 TEST(AudioSdlTest, AHeldDevicePlaysAgainWhenFreed) {
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  const fs::path Path =
-      fs::temp_directory_path() / ("wv_audio_hold_" + std::to_string(getpid()) + ".mp3");
-  const std::vector<uint8_t> Bytes = EncodeMp3(Tone(0.1, 44100, 2, 0.5), {});
-  std::ofstream(Path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(Bytes.data()), Bytes.size());
+  const fs::path Path = ToneFile("hold", 0.1);
   for (const bool HeldBeforeStart : {false, true}) {
     SCOPED_TRACE(HeldBeforeStart ? "held before the start" : "held while playing");
     audio::SelectOutput(audio::TOutputKind::Device);
