@@ -15,6 +15,7 @@
 #include "platform/host/Host.h"
 #include "platform/host/Loop.h"
 #include "platform/host/Preferences.h"
+#include "platform/host/StartOptions.h"
 #include "platform/system/Dialogs.h"
 #include "platform/system/Files.h"
 #include "platform/system/Settings.h"
@@ -63,22 +64,6 @@ std::vector<TRect> WorkAreas() {
       Areas.push_back(TRect{R.x, R.y, R.x + R.w, R.y + R.h});
   }
   return Areas;
-}
-
-// --windowed or --fullscreen: how this run starts, whatever the settings say.
-std::optional<bool> WindowedAsked(const std::vector<std::string>& Arguments) {
-  std::optional<bool> Windowed;
-  for (const std::string& Argument : Arguments) {
-    if (Argument == "--windowed") {
-      Windowed = true;
-    } else if (Argument == "--fullscreen") {
-      Windowed = false;
-    } else {
-      std::fprintf(stderr, "Wispvire: unknown option %s (known: --windowed, --fullscreen)\n",
-                   Argument.c_str());
-    }
-  }
-  return Windowed;
 }
 
 // The pointer stays in the game's screen while it fills the screen; a window lets it go.

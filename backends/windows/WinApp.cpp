@@ -1,10 +1,12 @@
-// The application over Win32: one borderless window on the whole primary monitor, the 15 ms
-// timer, and the events of the main form. Alt+Tab away frees the cursor and stops the game
-// and its sound; back, the game takes the cursor again and goes on where it was. M mutes.
+// The application over Win32: one borderless window on the whole primary monitor, or a
+// window the player asked for (F11, Alt+Enter, --windowed), the 15 ms timer, and the events
+// of the main form. Alt+Tab away frees the cursor and stops the game and its sound; back,
+// the game takes the cursor again and goes on where it was. M mutes.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "platform/canvas/Scale.h"
 #include "platform/host/App.h"
@@ -12,6 +14,7 @@
 #include "platform/host/Host.h"
 #include "platform/host/Loop.h"
 #include "platform/host/Preferences.h"
+#include "platform/host/StartOptions.h"
 #include "platform/system/Files.h"
 
 #include "backends/windows/WinScreen.h"
@@ -95,12 +98,36 @@ TShiftState KeyShiftState() {
   return ShiftState(Buttons);
 }
 
-int MouseX(LPARAM L) {
-  return TheScreen->ToLogical(short(LOWORD(L)));
+// The frame pixel under a mouse message's client-area position.
+TPoint MouseAt(LPARAM L) {
+  return TheScreen->ToFrame(short(LOWORD(L)), short(HIWORD(L)));
 }
-int MouseY(LPARAM L) {
-  return TheScreen->ToLogical(short(HIWORD(L)));
+
+// Every monitor's work area (the monitor less its task bars), the primary one first.
+BOOL CALLBACK AddWorkArea(HMONITOR Monitor, HDC, LPRECT, LPARAM Areas) {
+  MONITORINFO Info{};
+  Info.cbSize = sizeof(Info);
+  if (GetMonitorInfoW(Monitor, &Info) == FALSE) return TRUE;
+  const RECT& R = Info.rcWork;
+  auto& List = *reinterpret_cast<std::vector<TRect>*>(Areas);
+  const TRect Area{R.left, R.top, R.right, R.bottom};
+  if ((Info.dwFlags & MONITORINFOF_PRIMARY) != 0) {
+    List.insert(List.begin(), Area);
+  } else {
+    List.push_back(Area);
+  }
+  return TRUE;
 }
+
+std::vector<TRect> WorkAreas() {
+  std::vector<TRect> Areas;
+  EnumDisplayMonitors(nullptr, nullptr, &AddWorkArea, reinterpret_cast<LPARAM>(&Areas));
+  return Areas;
+}
+
+// Smaller than this, a window shows too little of the game to aim in.
+constexpr int kMinWindowWidth = 480;
+constexpr int kMinWindowHeight = 270;
 
 // Windows counts ShowCursor calls per thread: the system's count follows the core's, one
 // call a change, so that a hidden cursor never needs several shows.
@@ -110,9 +137,36 @@ void ShowSystemCursor(bool Show) {
   SystemCursorShown = Show;
 }
 
+bool InWindow() {
+  return TheScreen != nullptr && !TheScreen->FullScreen();
+}
+
+// Whether the pointer is over the game's client area.
+bool PointerOverGame() {
+  POINT At{};
+  if (TheWindow == nullptr || GetCursorPos(&At) == FALSE || WindowFromPoint(At) != TheWindow)
+    return false;
+  ScreenToClient(TheWindow, &At);
+  RECT Client{};
+  GetClientRect(TheWindow, &Client);
+  return PtInRect(&Client, At) != FALSE;
+}
+
+// In a window the cursor is hidden over the game alone: the class's arrow is swapped for
+// none in WM_SETCURSOR, not hidden for the whole thread.
+bool HideCursorOverGame() {
+  return InWindow() && CursorHeld && !CursorWanted;
+}
+
+void SetWindowCursor() {
+  ::SetCursor(HideCursorOverGame() ? nullptr : LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)));
+}
+
 void ApplyCursor() {
-  ShowSystemCursor(!CursorHeld || CursorWanted);
-  if (!CursorHeld || TheWindow == nullptr) {
+  ShowSystemCursor(!CursorHeld || CursorWanted || InWindow());
+  if (InWindow() && PointerOverGame()) SetWindowCursor();
+  // A window lets the pointer go; the whole screen keeps it.
+  if (!CursorHeld || TheWindow == nullptr || InWindow()) {
     ClipCursor(nullptr);
     return;
   }
@@ -132,32 +186,78 @@ void Activate(bool InFront) {
   if (InFront) Repaint();
 }
 
+TPreferences* ThePreferences = nullptr;
+
+// F11 or Alt+Enter: the whole screen to a window at its last place, or back.
+void SwitchWindow() {
+  const bool ToWindow = TheScreen->FullScreen();
+  TheScreen->SetFullScreen(!ToWindow, ThePreferences->Window(WorkAreas()));
+  ThePreferences->SetWindowed(ToWindow);
+  if (ToWindow) {
+    // Wine keeps the grab it took for a window over the whole screen until a clip of a
+    // part of it is released.
+    RECT Area{};
+    GetWindowRect(TheWindow, &Area);
+    ClipCursor(&Area);
+  }
+  ApplyCursor();
+  Repaint();
+}
+
+void MouseDown(TMouseButton Button, WPARAM W, LPARAM L) {
+  const TPoint At = MouseAt(L);
+  TheHost->MouseDown(Button, ShiftState(W), At.X, At.Y);
+}
+
 // The host's events; false for a message it does not take.
 bool DeliverInput(UINT Message, WPARAM W, LPARAM L) {
   switch (Message) {
-    case WM_MOUSEMOVE:
-      TheHost->MouseMove(ShiftState(W), MouseX(L), MouseY(L));
+    case WM_MOUSEMOVE: {
+      const TPoint At = MouseAt(L);
+      TheHost->MouseMove(ShiftState(W), At.X, At.Y);
       return true;
+    }
     case WM_LBUTTONDOWN:
-      TheHost->MouseDown(TMouseButton::mbLeft, ShiftState(W), MouseX(L), MouseY(L));
+      MouseDown(TMouseButton::mbLeft, W, L);
       return true;
     case WM_RBUTTONDOWN:
-      TheHost->MouseDown(TMouseButton::mbRight, ShiftState(W), MouseX(L), MouseY(L));
+      MouseDown(TMouseButton::mbRight, W, L);
       return true;
     case WM_MBUTTONDOWN:
-      TheHost->MouseDown(TMouseButton::mbMiddle, ShiftState(W), MouseX(L), MouseY(L));
+      MouseDown(TMouseButton::mbMiddle, W, L);
       return true;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
-      // Alt+F4 and the other system keys stay the system's.
+      // Alt+F4 and the other system keys stay the system's; Alt+Enter is the game's.
       const uint16_t Key = VirtualKey(W);
-      if (Key == 0 || (Message == WM_SYSKEYDOWN && Key != VK_F10)) return false;
+      const bool OwnSystemKey = Key == VK_F10 || Key == VK_RETURN;
+      if (Key == 0 || (Message == WM_SYSKEYDOWN && !OwnSystemKey)) return false;
       const bool Repeated = (L & (LPARAM(1) << 30)) != 0;
       const TShiftState Shift = KeyShiftState();
-      if (TheLoop == nullptr || TheLoop->Key(Key, Shift, Repeated) == TOwnKey::None)
-        TheHost->KeyDown(Key, Shift);
+      const TOwnKey Own = TheLoop == nullptr ? TOwnKey::None : TheLoop->Key(Key, Shift, Repeated);
+      if (Own == TOwnKey::SwitchWindow) SwitchWindow();
+      if (Own == TOwnKey::None) TheHost->KeyDown(Key, Shift);
       return true;
     }
+    case WM_SYSCHAR:
+      // Alt+Enter's character: the system would beep for a menu the window does not have.
+      return W == VK_RETURN;
+    case WM_SIZE:
+    case WM_MOVE:
+      if (Message == WM_SIZE) Repaint();
+      if (InWindow() && IsIconic(TheWindow) == FALSE && IsZoomed(TheWindow) == FALSE)
+        ThePreferences->RememberWindow(TheScreen->Place());
+      return false;
+    case WM_GETMINMAXINFO: {
+      if (!InWindow()) return false;
+      const SIZE Least = TWinScreen::OuterSize(kMinWindowWidth, kMinWindowHeight);
+      reinterpret_cast<MINMAXINFO*>(L)->ptMinTrackSize = POINT{Least.cx, Least.cy};
+      return true;
+    }
+    case WM_SETCURSOR:
+      if (!InWindow() || LOWORD(L) != HTCLIENT) return false;
+      SetWindowCursor();
+      return true;
     case WM_CLOSE:
       TheHost->Close();
       return true;
@@ -175,6 +275,7 @@ LRESULT CALLBACK WindowProcedure(HWND Window, UINT Message, WPARAM W, LPARAM L) 
     if (TheHost != nullptr && !win::BoxShowing()) Repaint();
     return 0;
   }
+  if (Message == WM_SETCURSOR && TheHost != nullptr && DeliverInput(Message, W, L)) return TRUE;
   if (TheHost != nullptr && !win::BoxShowing() && DeliverInput(Message, W, L)) return 0;
   if (Message == WM_CLOSE) return 0;  // the host decides; a box's loop ignores it
   return DefWindowProcW(Window, Message, W, L);
@@ -214,10 +315,12 @@ void RunLoop(THost& Host) {
 
 // Opens the window and runs the host's loop in it until the form ends; false when the
 // window cannot be opened.
-bool RunInWindow(THost& Host) {
+bool RunInWindow(THost& Host, bool Windowed) {
   TWinScreen Screen;
   TheScreen = &Screen;
-  if (!Screen.Open(Host.Form()->Caption, &WindowProcedure)) {
+  ThePreferences = &*Preferences;
+  const TWindowPlace Place = Preferences->Window(WorkAreas());
+  if (!Screen.Open(Host.Form()->Caption, &WindowProcedure, Windowed ? &Place : nullptr)) {
     std::fprintf(stderr, "Wispvire: cannot open the window (error %lu)\n", GetLastError());
     TheScreen = nullptr;
     return false;
@@ -231,11 +334,13 @@ bool RunInWindow(THost& Host) {
   RunLoop(Host);
   timeEndPeriod(1);
   Host.SetScreen(nullptr);
+  Preferences->SaveWindow();
   win::HoldCursor(false);
   win::SetMainWindow(nullptr);
   TheHost = nullptr;
   TheWindow = nullptr;
   TheScreen = nullptr;
+  ThePreferences = nullptr;
   return true;
 }
 
@@ -285,7 +390,8 @@ std::string backend::ProgramFolder() {
 int TApplication::Run() {
   int ExitCode = 1;
   if (Host_) {
-    const bool Shown = Host_->Form() == nullptr || RunInWindow(*Host_);
+    const bool Windowed = WindowedAsked(Arguments).value_or(Preferences->Windowed());
+    const bool Shown = Host_->Form() == nullptr || RunInWindow(*Host_, Windowed);
     Host_->DestroyForm();
     if (Shown) ExitCode = Host_->ExitCode().value_or(0);
     Host_.reset();

@@ -4,6 +4,7 @@
 
 #include "platform/canvas/Redraw.h"
 #include "platform/canvas/Scale.h"
+#include "platform/host/Form.h"
 
 namespace platform {
 
@@ -56,7 +57,27 @@ TWinScreen::~TWinScreen() {
   if (Window_ != nullptr) DestroyWindow(Window_);
 }
 
-bool TWinScreen::Open(const std::string& Caption, WNDPROC Procedure) {
+namespace {
+
+constexpr DWORD kFullScreenStyle = WS_POPUP;
+constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW;
+constexpr DWORD kExStyle = WS_EX_APPWINDOW;
+
+// The outer rectangle of a window whose client area is at Place.
+RECT OuterRect(const TWindowPlace& Place) {
+  RECT R{Place.Left, Place.Top, Place.Left + Place.Width, Place.Top + Place.Height};
+  AdjustWindowRectEx(&R, kWindowStyle, FALSE, kExStyle);
+  return R;
+}
+
+}  // namespace
+
+SIZE TWinScreen::OuterSize(int Width, int Height) {
+  const RECT R = OuterRect(TWindowPlace{0, 0, Width, Height});
+  return SIZE{R.right - R.left, R.bottom - R.top};
+}
+
+bool TWinScreen::Open(const std::string& Caption, WNDPROC Procedure, const TWindowPlace* Place) {
   const HINSTANCE Instance = GetModuleHandleW(nullptr);
   WNDCLASSEXW Class{};
   Class.cbSize = sizeof(Class);
@@ -69,12 +90,49 @@ bool TWinScreen::Open(const std::string& Caption, WNDPROC Procedure) {
   if (RegisterClassExW(&Class) == 0) return false;
   const SIZE Size = MonitorSize();
   Scale_ = PresentationScale(Size.cx, Size.cy);
-  Window_ = CreateWindowExW(WS_EX_APPWINDOW, Class.lpszClassName, Widen(Caption).c_str(), WS_POPUP,
-                            0, 0, Size.cx, Size.cy, nullptr, nullptr, Instance, nullptr);
+  FullScreen_ = Place == nullptr;
+  RECT Outer{0, 0, Size.cx, Size.cy};
+  if (Place != nullptr) Outer = OuterRect(*Place);
+  Window_ = CreateWindowExW(kExStyle, Class.lpszClassName, Widen(Caption).c_str(),
+                            FullScreen_ ? kFullScreenStyle : kWindowStyle, Outer.left, Outer.top,
+                            Outer.right - Outer.left, Outer.bottom - Outer.top, nullptr, nullptr,
+                            Instance, nullptr);
   if (Window_ == nullptr) return false;
   ShowWindow(Window_, SW_SHOW);
   SetForegroundWindow(Window_);
   return true;
+}
+
+void TWinScreen::SetFullScreen(bool FullScreen, const TWindowPlace& Place) {
+  if (FullScreen == FullScreen_) return;
+  FullScreen_ = FullScreen;
+  Whole_ = true;
+  // A maximised window would keep its maximised state under the new style.
+  if (IsZoomed(Window_) != FALSE) ShowWindow(Window_, SW_RESTORE);
+  SetWindowLongPtrW(Window_, GWL_STYLE,
+                    LONG_PTR((FullScreen ? kFullScreenStyle : kWindowStyle) | WS_VISIBLE));
+  const SIZE Screen = MonitorSize();
+  const RECT Outer = FullScreen ? RECT{0, 0, Screen.cx, Screen.cy} : OuterRect(Place);
+  SetWindowPos(Window_, HWND_TOP, Outer.left, Outer.top, Outer.right - Outer.left,
+               Outer.bottom - Outer.top, SWP_FRAMECHANGED | SWP_SHOWWINDOW);
+}
+
+SIZE TWinScreen::ClientSize() const {
+  RECT Client{};
+  GetClientRect(Window_, &Client);
+  return SIZE{Client.right, Client.bottom};
+}
+
+TWindowPlace TWinScreen::Place() const {
+  POINT Origin{0, 0};
+  ClientToScreen(Window_, &Origin);
+  const SIZE Size = ClientSize();
+  return TWindowPlace{Origin.x, Origin.y, int(Size.cx), int(Size.cy)};
+}
+
+TPoint TWinScreen::ToFrame(int X, int Y) const {
+  const SIZE Size = ClientSize();
+  return FitFrame(ScreenWidth(), ScreenHeight(), Size.cx, Size.cy).ToFrame(X, Y);
 }
 
 void TWinScreen::UseDibFor(TBitmap& Frame) {
@@ -91,12 +149,38 @@ void TWinScreen::UseDibFor(TBitmap& Frame) {
   }
 }
 
+std::optional<TFit> TWinScreen::FitToClient(const TBitmap& Frame) {
+  const SIZE Size = ClientSize();
+  if (Size.cx <= 0 || Size.cy <= 0) return std::nullopt;  // minimised
+  if (!Fitted_ || Fitted_->Width != Size.cx || Fitted_->Height != Size.cy) {
+    Fitted_.reset();
+    Fitted_ = std::make_shared<TDib>(Size.cx, Size.cy);
+    Whole_ = true;
+  }
+  if (Fitted_->Bits == nullptr) return std::nullopt;
+  return FitFrame(Frame.Width(), Frame.Height(), Size.cx, Size.cy);
+}
+
 void TWinScreen::Present(TBitmap& Frame, const std::vector<TRect>& Changed) {
   if (Window_ == nullptr || Frame.Width() <= 0 || Frame.Height() <= 0) return;
   UseDibFor(Frame);
   if (Dib_->Bits == nullptr) return;
+  std::optional<TFit> Fit;
+  if (!FullScreen_ && !(Fit = FitToClient(Frame))) return;
   const std::vector<TRect> Areas = AreasToShow(Changed, Frame.Width(), Frame.Height(), Whole_);
   const HDC Target = GetDC(Window_);
+  if (Fit) {
+    PresentFitted(Frame, Areas, *Fit, Target);
+  } else {
+    PresentScaled(Areas, Target);
+  }
+  ReleaseDC(Window_, Target);
+  // The game draws into the section next: GDI must be done reading it.
+  GdiFlush();
+  Whole_ = false;
+}
+
+void TWinScreen::PresentScaled(const std::vector<TRect>& Areas, HDC Target) const {
   // Whole multiples only: nearest neighbour, each logical pixel an S x S block.
   SetStretchBltMode(Target, COLORONCOLOR);
   const int S = Scale_;
@@ -110,10 +194,25 @@ void TWinScreen::Present(TBitmap& Frame, const std::vector<TRect>& Changed) {
                  SRCCOPY);
     }
   }
-  ReleaseDC(Window_, Target);
-  // The game draws into the section next: GDI must be done reading it.
-  GdiFlush();
-  Whole_ = false;
+}
+
+void TWinScreen::PresentFitted(const TBitmap& Frame, const std::vector<TRect>& Areas,
+                               const TFit& Fit, HDC Target) {
+  const int Width = Fitted_->Width;
+  const int Height = Fitted_->Height;
+  const int Pitch = Width * int(sizeof(TPixel));
+  const TRect WholeFrame{0, 0, Frame.Width(), Frame.Height()};
+  if (Areas.size() == 1 && Areas[0] == WholeFrame) {
+    ClearAroundFit(Fit, Width, Height, Fitted_->Bits, Pitch);
+    CopyFitted(Frame, WholeFrame, Fit, Fitted_->Bits, Pitch);
+    BitBlt(Target, 0, 0, Width, Height, Fitted_->Dc, 0, 0, SRCCOPY);
+    return;
+  }
+  for (const TRect& Area : Areas) {
+    CopyFitted(Frame, Area, Fit, Fitted_->Bits, Pitch);
+    const TRect R = Fit.ToWindow(Area);
+    BitBlt(Target, R.Left, R.Top, R.Width(), R.Height(), Fitted_->Dc, R.Left, R.Top, SRCCOPY);
+  }
 }
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <utility>
 
 #include "Harness.h"
 #include "Scene.h"
@@ -428,6 +429,117 @@ TEST_F(Wine, AltTabAwayMidWaveHoldsTheGameUntilThePlayerIsBack) {
   EXPECT_TRUE(Next) << "the next wave never came";
   const std::vector<int16_t> Since = Game->AudioSamples();
   EXPECT_GT(Rms(Since, Back, Since.size() / 2 - Back), 100.0) << "nothing heard once back";
+}
+
+// On this 1024 x 768 screen with no task bar, the window the game opens: 16:9 at four fifths
+// of the width, centred (its client area); the 4:3 frame in it 613 x 460, between black bars.
+constexpr Box kDefaultWindow{102, 154, 819, 460};
+constexpr Box kFrameInDefaultWindow{103, 0, 613, 460};
+
+// The game in a window on an Openbox desktop, as a player who wants one has it.
+class WineWindow : public Wine {
+ protected:
+  bool WaitForGameWindow(const Box& Area, Ms Timeout = Ms(5000)) const {
+    return Game
+        ->WaitForWindow(
+            [&](const Session::Window& W) {
+              return W.Title == "Wispvire" && W.Area.X == Area.X && W.Area.Y == Area.Y &&
+                     W.Area.W == Area.W && W.Area.H == Area.H;
+            },
+            Timeout)
+        .has_value();
+  }
+  // The frame as Window shows it, brought back to the frame's size.
+  Image InWindow(const Image& Screen, const Box& Window, const Box& Frame) const {
+    return Resized(Screen, Box{Window.X + Frame.X, Window.Y + Frame.Y, Frame.W, Frame.H}, Where->R,
+                   Where->B);
+  }
+  Image InDefaultWindow(const Image& Screen) const {
+    return InWindow(Screen, kDefaultWindow, kFrameInDefaultWindow);
+  }
+  // The default window's strips left and right of the frame are black.
+  static bool BarsBlack(const Image& Screen) {
+    const Box& W = kDefaultWindow;
+    const Box& F = kFrameInDefaultWindow;
+    const Box Left{W.X, W.Y, F.X, W.H};
+    const Box Right{W.X + F.X + F.W, W.Y, W.W - F.X - F.W, W.H};
+    auto Black = [](uint32_t P) { return (P & 0xFFFFFF) == 0; };
+    return CountIf(Screen, Left, Black) == Left.W * Left.H &&
+           CountIf(Screen, Right, Black) == Right.W * Right.H;
+  }
+};
+
+// F11 gives a window with the menu fitted between bars and the pointer free, where a click
+// starts a game; Alt+Enter gives the whole screen back, the game going on in it.
+TEST_F(WineWindow, F11SwitchesBetweenTheWholeScreenAndAFittedWindow) {
+  Launch("", {}, Managed());
+  bool Menu = false;
+  Last = WaitForMenu(kStartUp, &Menu);
+  ASSERT_TRUE(Menu) << "no menu";
+
+  Game->Key(XK_F11);
+  ASSERT_TRUE(WaitForGameWindow(kDefaultWindow)) << "no window after F11";
+  bool Fits = false;
+  Last =
+      Game->GrabUntil([&](const Image& S) { return IsMenu(InDefaultWindow(S)); }, Ms(5000), &Fits);
+  EXPECT_TRUE(Fits) << "the menu does not fit the window";
+  EXPECT_TRUE(BarsBlack(Last)) << "the bars beside the frame are not black";
+  EXPECT_FALSE(Game->PointerGrabbed()) << "a window keeps the pointer";
+  // The cursor: shown outside the window and on its title bar, hidden over the game.
+  const std::pair<Box, std::optional<bool>> Cursors[] = {
+      {Box{20, 20, 0, 0}, false},
+      {Box{kDefaultWindow.X + 20, kDefaultWindow.Y - 10, 0, 0}, false},
+      {Box{kDefaultWindow.X + 400, kDefaultWindow.Y + 300, 0, 0}, true},
+  };
+  for (const auto& [At, NotThis] : Cursors) {
+    Game->MoveTo(At.X, At.Y);
+    std::this_thread::sleep_for(Ms(300));
+    EXPECT_NE(Game->SystemCursorVisible(), NotThis) << "the cursor at " << At.X << ", " << At.Y;
+  }
+
+  // The menu's start, through the window's fit back to the frame.
+  Game->MoveTo(kDefaultWindow.X + 400, kDefaultWindow.Y + 440);
+  std::this_thread::sleep_for(Ms(300));
+  Game->Click(kLeftButton);
+  bool Playing = false;
+  Last = Game->GrabUntil([&](const Image& S) { return IsPlayfield(InDefaultWindow(S)); }, Ms(5000),
+                         &Playing);
+  EXPECT_TRUE(Playing) << "a click in the window did not start a game";
+
+  Game->KeyWith(XK_Alt_L, XK_Return);
+  ASSERT_TRUE(WaitForGameWindow(Box{0, 0, Where->R, Where->B})) << "not full screen again";
+  Last = Game->GrabUntil([&](const Image& S) { return IsPlayfield(S); }, Ms(5000), &Playing);
+  EXPECT_TRUE(Playing) << "the playfield does not fill the screen";
+}
+
+// --windowed starts in a window; the place and size the player gives it are the next run's,
+// and the frame is fitted to each.
+TEST_F(WineWindow, AWindowComesBackWhereThePlayerLeftIt) {
+  SessionOptions Options = Managed();
+  Options.GameArgs = {"--windowed"};
+  Launch("", {}, Options);
+  ASSERT_TRUE(WaitForGameWindow(kDefaultWindow, kStartUp)) << "--windowed gave no window";
+  bool Menu = false;
+  Game->GrabUntil([&](const Image& S) { return IsMenu(InDefaultWindow(S)); }, kStartUp, &Menu);
+  ASSERT_TRUE(Menu) << "no menu in the window";
+
+  const Box Moved{60, 50, 640, 480};  // the frame's own shape: no bars
+  Game->PlaceGameWindow(Moved);
+  ASSERT_TRUE(WaitForGameWindow(Moved)) << "the window was not moved";
+  Game->Key(XK_Escape);
+  ASSERT_EQ(Game->WaitGameExit(Ms(10000)), 0);
+  EndWineServer();
+
+  Game->LaunchProgram(WV_WINE_LAUNCHER);
+  EXPECT_TRUE(WaitForGameWindow(Moved, kStartUp))
+      << "the window did not come back where it was left";
+  bool Fits = false;
+  Last = Game->GrabUntil(
+      [&](const Image& S) {
+        return IsMenu(InWindow(S, Moved, {0, 0, 640, 480}));
+      },
+      kStartUp, &Fits);
+  EXPECT_TRUE(Fits) << "the menu does not fit the window of the next run";
 }
 
 // Starts that cannot give a game: a box titled Erreur, no game window, and Return on the

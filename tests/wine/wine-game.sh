@@ -45,4 +45,4 @@ else
   (while kill -0 $$ 2>/dev/null; do sleep 0.5; done; kill "$recorder" "$pulse") &
 fi
 "$WINE" wineboot -i >/dev/null 2>&1 || exit 125
-exec "$WINE" "$WV_WINE_GAME"
+exec "$WINE" "$WV_WINE_GAME" "$@"
