@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 // A tone of Seconds written to a file of the temporary folder, over SDL's dummy driver.
 fs::path ToneFile(const std::string& Name, double Seconds) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
-  const fs::path Path =
+  fs::path Path =
       fs::temp_directory_path() / ("wv_audio_" + Name + "_" + std::to_string(getpid()) + ".mp3");
   const std::vector<uint8_t> Bytes = EncodeMp3(Tone(Seconds, 44100, 2, 0.5), {});
   std::ofstream(Path, std::ios::binary)
