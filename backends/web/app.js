@@ -132,8 +132,13 @@ var Module = (function () {
   // which on the menu starts the game of two ducks. Both act when the fingers lift, as a
   // browser's click follows a tap; the mouse events a browser makes of a tap are cancelled.
   let fingers = 0, touchAt = null;
+  // A touch the browser already scrolls with cannot be cancelled: asking only says so in the
+  // console.
+  function cancel(e) {
+    if (e.cancelable) e.preventDefault();
+  }
   canvas.addEventListener('touchstart', (e) => {
-    e.preventDefault();
+    cancel(e);
     if (!touchAt) {
       fingers = 0;
       touchAt = e.touches[0];
@@ -141,11 +146,11 @@ var Module = (function () {
     fingers = Math.max(fingers, e.touches.length);
   }, {passive: false});
   canvas.addEventListener('touchmove', (e) => {
-    e.preventDefault();
+    cancel(e);
     if (fingers === 1) touchAt = e.touches[0];
   }, {passive: false});
   canvas.addEventListener('touchend', (e) => {
-    e.preventDefault();
+    cancel(e);
     if (e.touches.length || !touchAt) return;
     startSound();
     takeScreen();
