@@ -138,18 +138,8 @@ std::vector<TRect> TSdlScreen::AreasToSend(const TBitmap& Frame, const std::vect
 std::vector<TRect> TSdlScreen::DrawFitted(const TBitmap& Frame, const std::vector<TRect>& Changed,
                                           const TFit& Fit, const void* Target, int Width,
                                           int Height, void* Pixels, int Pitch) {
-  std::vector<TRect> Areas = AreasToSend(Frame, Changed, Target);
-  const TRect WholeFrame{0, 0, Frame.Width(), Frame.Height()};
-  if (Areas.size() == 1 && Areas[0] == WholeFrame) {
-    ClearAroundFit(Fit, Width, Height, Pixels, Pitch);
-    CopyFitted(Frame, WholeFrame, Fit, Pixels, Pitch);
-    return {TRect{0, 0, Width, Height}};
-  }
-  for (TRect& Area : Areas) {
-    CopyFitted(Frame, Area, Fit, Pixels, Pitch);
-    Area = Fit.ToWindow(Area);
-  }
-  return Areas;
+  return platform::DrawFitted(Frame, AreasToSend(Frame, Changed, Target), Fit, Width, Height,
+                              Pixels, Pitch);
 }
 
 bool TSdlScreen::PresentToSharedImage(TBitmap& Frame, const std::vector<TRect>& Changed) {

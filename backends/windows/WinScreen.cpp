@@ -198,21 +198,10 @@ void TWinScreen::PresentScaled(const std::vector<TRect>& Areas, HDC Target) cons
 
 void TWinScreen::PresentFitted(const TBitmap& Frame, const std::vector<TRect>& Areas,
                                const TFit& Fit, HDC Target) {
-  const int Width = Fitted_->Width;
-  const int Height = Fitted_->Height;
-  const int Pitch = Width * int(sizeof(TPixel));
-  const TRect WholeFrame{0, 0, Frame.Width(), Frame.Height()};
-  if (Areas.size() == 1 && Areas[0] == WholeFrame) {
-    ClearAroundFit(Fit, Width, Height, Fitted_->Bits, Pitch);
-    CopyFitted(Frame, WholeFrame, Fit, Fitted_->Bits, Pitch);
-    BitBlt(Target, 0, 0, Width, Height, Fitted_->Dc, 0, 0, SRCCOPY);
-    return;
-  }
-  for (const TRect& Area : Areas) {
-    CopyFitted(Frame, Area, Fit, Fitted_->Bits, Pitch);
-    const TRect R = Fit.ToWindow(Area);
+  const int Pitch = Fitted_->Width * int(sizeof(TPixel));
+  for (const TRect& R :
+       DrawFitted(Frame, Areas, Fit, Fitted_->Width, Fitted_->Height, Fitted_->Bits, Pitch))
     BitBlt(Target, R.Left, R.Top, R.Width(), R.Height(), Fitted_->Dc, R.Left, R.Top, SRCCOPY);
-  }
 }
 
 }  // namespace platform

@@ -264,6 +264,21 @@ void CopyFitted(const TBitmap& Frame, const TRect& Area, const TFit& Fit, void* 
   CopyShrunk(Frame, Fit.ToWindow(Area), Fit, Base, Pitch);
 }
 
+std::vector<TRect> DrawFitted(const TBitmap& Frame, std::vector<TRect> Areas, const TFit& Fit,
+                              int WindowWidth, int WindowHeight, void* Pixels, int Pitch) {
+  const TRect WholeFrame{0, 0, Frame.Width(), Frame.Height()};
+  if (Areas.size() == 1 && Areas[0] == WholeFrame) {
+    ClearAroundFit(Fit, WindowWidth, WindowHeight, Pixels, Pitch);
+    CopyFitted(Frame, WholeFrame, Fit, Pixels, Pitch);
+    return {TRect{0, 0, WindowWidth, WindowHeight}};
+  }
+  for (TRect& Area : Areas) {
+    CopyFitted(Frame, Area, Fit, Pixels, Pitch);
+    Area = Fit.ToWindow(Area);
+  }
+  return Areas;
+}
+
 void ClearAroundFit(const TFit& Fit, int WindowWidth, int WindowHeight, void* Pixels, int Pitch) {
   auto* Base = static_cast<uint8_t*>(Pixels);
   const TRect& S = Fit.Shown;

@@ -3,6 +3,8 @@
 // high-DPI screens. Only the presentation knows S. A window of another size than the
 // screen shows the same logical frame fitted into it (TFit).
 #pragma once
+#include <vector>
+
 #include "platform/canvas/Bitmap.h"
 
 namespace platform {
@@ -51,5 +53,10 @@ void CopyFitted(const TBitmap& Frame, const TRect& Area, const TFit& Fit, void* 
 
 // Paints the window's pixels around Fit.Shown black.
 void ClearAroundFit(const TFit& Fit, int WindowWidth, int WindowHeight, void* Pixels, int Pitch);
+
+// Draws Areas of Frame (AreasToShow's) into a picture of the window's size, the bars around
+// too when Areas is the whole frame, and returns the window's rectangles that changed.
+std::vector<TRect> DrawFitted(const TBitmap& Frame, std::vector<TRect> Areas, const TFit& Fit,
+                              int WindowWidth, int WindowHeight, void* Pixels, int Pitch);
 
 }  // namespace platform

@@ -34,6 +34,12 @@ fs::path ToneFile(const std::string& Name, double Seconds) {
   return Path;
 }
 
+// The device's thread consumes a sound in real time; allow it plenty.
+void WaitWhilePlaying(HSTREAM Stream) {
+  for (int I = 0; I < 500 && BASS_ChannelIsActive(Stream) == BASS_ACTIVE_PLAYING; ++I)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 TEST(AudioSdlTest, PlaysThroughTheDummyDevice) {
   const fs::path Path = ToneFile("sdl", 0.1);
 
@@ -43,9 +49,7 @@ TEST(AudioSdlTest, PlaysThroughTheDummyDevice) {
   const HSTREAM Stream = BASS_StreamCreateFile(false, Path.c_str(), 0, 0, 0);
   ASSERT_NE(Stream, 0u);
   ASSERT_TRUE(BASS_ChannelPlay(Stream, true));
-  // The device's thread consumes the sound in real time; allow it plenty.
-  for (int I = 0; I < 500 && BASS_ChannelIsActive(Stream) == BASS_ACTIVE_PLAYING; ++I)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  WaitWhilePlaying(Stream);
   EXPECT_EQ(BASS_ChannelIsActive(Stream), BASS_ACTIVE_STOPPED);
   EXPECT_TRUE(BASS_Free());
   EXPECT_TRUE(BASS_StreamFree(Stream));
@@ -108,8 +112,7 @@ TEST(AudioSdlTest, AHeldDevicePlaysAgainWhenFreed) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(BASS_ChannelIsActive(Stream), BASS_ACTIVE_PLAYING);
     audio::HoldOutput(false);
-    for (int I = 0; I < 500 && BASS_ChannelIsActive(Stream) == BASS_ACTIVE_PLAYING; ++I)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    WaitWhilePlaying(Stream);
     EXPECT_EQ(BASS_ChannelIsActive(Stream), BASS_ACTIVE_STOPPED);
     EXPECT_TRUE(BASS_Free());
     EXPECT_TRUE(BASS_StreamFree(Stream));
