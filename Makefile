@@ -89,7 +89,7 @@ $(WIN_BUILD)/build.ninja: | deps
 
 windows: build $(WIN_BUILD)/build.ninja
 	JOBS=$(JOBS) bash scripts/windows-deps.sh $(WIN_BUILD)/deps
-	cmake --build $(WIN_BUILD) -j $(JOBS) --target wispvire windows_dist windows_packages wv_frame_script
+	cmake --build $(WIN_BUILD) -j $(JOBS) --target wispvire windows_dist windows_packages wv_frame_script bare_win_frame
 
 $(ASAN_BUILD)/build.ninja: | deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWV_SANITIZE=ON

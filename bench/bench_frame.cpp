@@ -870,6 +870,14 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+  // The Windows build's figures under Wine alone.
+  if (argc > 1 && std::strcmp(argv[1], "--wine-only") == 0) {
+    std::printf("\nSummary\n");
+    for (const auto& [Name, Value] : bench::MeasureWindowsUnderWine()) {
+      std::printf("%s: %.4g\n", Name.c_str(), Value);
+    }
+    return 0;
+  }
 #endif
   // The browser build's figures alone.
   if (argc > 1 && std::strcmp(argv[1], "--web-only") == 0) {

@@ -13,6 +13,9 @@
 #include <thread>
 
 #include "Harness.h"
+#include "backends/headless/Headless.h"
+#include "game/uMain.h"
+#include "platform/canvas/Redraw.h"
 #include "Scene.h"
 #include "Xvfb.h"
 
@@ -22,6 +25,7 @@ namespace {
 
 using e2e::Clock;
 using e2e::Ms;
+using platform::TRect;
 
 constexpr Ms kWindow{10000};
 constexpr unsigned kLeftButton = 1;
@@ -78,17 +82,21 @@ double CpuSeconds(pid_t Pid) {
 struct TReading {
   double GameCpu = 0;    // share of one core
   double ServerCpu = 0;  // the other process's: the X server, or Wine's wineserver
+  double OtherCpu = 0;   // a third one's, when there is one: the X server under Wine
   double PaintsPerS = 0;
   double TicksPerS = 0;
 };
 
-// Over kWindow, while Act runs about every second; Server is the other process measured.
-// Timed by the game's pace lines, or by the clock when it prints none.
-TReading Measure(const e2e::Session& Game, pid_t Server, const std::function<void(int)>& Act) {
+// Over kWindow, while Act runs about every second; Server and Other (when not -1) are the
+// other processes measured. Timed by the game's pace lines, or by the clock when it prints
+// none.
+TReading Measure(const e2e::Session& Game, pid_t Server, pid_t Other,
+                 const std::function<void(int)>& Act) {
   const bool Paced = LastPace(Game).Ns != 0;
   const TPace P0 = Paced ? NextPace(Game) : TPace{};
   const auto T0 = Clock::now();
   const double G0 = CpuSeconds(Game.GamePid()), S0 = CpuSeconds(Server);
+  const double O0 = Other < 0 ? 0 : CpuSeconds(Other);
   const auto End = T0 + kWindow;
   for (int Step = 0; Clock::now() + Ms(1000) < End; ++Step) {
     std::this_thread::sleep_for(Ms(1000));
@@ -98,11 +106,12 @@ TReading Measure(const e2e::Session& Game, pid_t Server, const std::function<voi
   const TPace P1 = Paced ? NextPace(Game) : TPace{};
   const auto T1 = Clock::now();
   const double G1 = CpuSeconds(Game.GamePid()), S1 = CpuSeconds(Server);
+  const double O1 = Other < 0 ? 0 : CpuSeconds(Other);
   const double Seconds =
       Paced ? double(P1.Ns - P0.Ns) / 1e9 : std::chrono::duration<double>(T1 - T0).count();
   if (Seconds <= 0) return {};
-  return TReading{(G1 - G0) / Seconds, (S1 - S0) / Seconds, (P1.Paints - P0.Paints) / Seconds,
-                  (P1.Ticks - P0.Ticks) / Seconds};
+  return TReading{(G1 - G0) / Seconds, (S1 - S0) / Seconds, (O1 - O0) / Seconds,
+                  (P1.Paints - P0.Paints) / Seconds, (P1.Ticks - P0.Ticks) / Seconds};
 }
 
 void Report(TFigures& Out, const std::string& Scene, const std::string& Size, const TReading& R) {
@@ -122,13 +131,13 @@ struct TScenes {
 };
 
 // The menu the game shows, then a game started with the left button and measured from its
-// first wave on, one shot a second into the sky while shells are left. Server is the other
-// process measured; nothing when no wave began.
-std::optional<TScenes> MeasureMenuAndPlay(e2e::Session& Game, pid_t Server) {
+// first wave on, one shot a second into the sky while shells are left. Server and Other are
+// the other processes measured; nothing when no wave began.
+std::optional<TScenes> MeasureMenuAndPlay(e2e::Session& Game, pid_t Server, pid_t Other = -1) {
   const e2e::Layout Where(Game.Width(), Game.Height());
   Game.MoveTo(Where.R - 24, Where.B - 24);
   TScenes Out;
-  Out.Menu = Measure(Game, Server, [](int) {});
+  Out.Menu = Measure(Game, Server, Other, [](int) {});
 
   Game.Click(kLeftButton);
   const e2e::Image Shell = e2e::LoadBmp("Balle.bmp");
@@ -136,7 +145,7 @@ std::optional<TScenes> MeasureMenuAndPlay(e2e::Session& Game, pid_t Server) {
   Game.GrabUntil([&](const e2e::Image& S) { return e2e::ShellsShown(S, Where, Shell) == 3; },
                  Ms(30000), &Wave);
   if (!Wave) return std::nullopt;
-  Out.Play = Measure(Game, Server, [&](int Step) {
+  Out.Play = Measure(Game, Server, Other, [&](int Step) {
     Game.MoveTo(Where.R / 5 + Step * 97 % (Where.R / 2), 60 + Step * 53 % (Where.B / 3));
     Game.Click(kLeftButton);
   });
@@ -192,10 +201,10 @@ bool MeasureWindow(TFigures& Out) {
   if (!WaitForPaints(Game, Size)) return false;
   const e2e::Box Shown{192, 108, 1536, 864};
   Game.MoveTo(Shown.X + Shown.W - 24, Shown.Y + Shown.H - 24);
-  Report(Out, "menu", Size, Measure(Game, Game.ServerPid(), [](int) {}));
+  Report(Out, "menu", Size, Measure(Game, Game.ServerPid(), -1, [](int) {}));
   Game.Click(kLeftButton);
   std::this_thread::sleep_for(Ms(10000));
-  Report(Out, "play", Size, Measure(Game, Game.ServerPid(), [&](int Step) {
+  Report(Out, "play", Size, Measure(Game, Game.ServerPid(), -1, [&](int Step) {
            Game.MoveTo(Shown.X + 150 + Step * 97 % 700, Shown.Y + 50 + Step * 53 % 250);
            Game.Click(kLeftButton);
          }));
@@ -247,16 +256,18 @@ void MeasureStartUp(TFigures& Out, const std::string& BareSdlProgram) {
 class TWinePrefix {
  public:
   TWinePrefix() = default;
-  ~TWinePrefix() {
+  ~TWinePrefix() { EndAll(); }
+  TWinePrefix(const TWinePrefix&) = delete;
+  TWinePrefix& operator=(const TWinePrefix&) = delete;
+  const std::string& Path() const { return Folder_.Path(); }
+  // Ends every process of the prefix, its wineserver last.
+  void EndAll() const {
     const std::string Kill =
         "WINEPREFIX='" + Folder_.Path() + "' " WV_BENCH_WINESERVER " -k 2>/dev/null";
     if (std::system(Kill.c_str()) != 0) {
       // No server left to end.
     }
   }
-  TWinePrefix(const TWinePrefix&) = delete;
-  TWinePrefix& operator=(const TWinePrefix&) = delete;
-  const std::string& Path() const { return Folder_.Path(); }
 
  private:
   e2e::Scratch Folder_;
@@ -279,45 +290,192 @@ pid_t WineServerPid(const std::string& Prefix) {
   return -1;
 }
 
+// One paint's areas, as the Windows floor reads them: "left top right bottom" each.
+std::string AreasLine(const std::vector<TRect>& Areas) {
+  std::string Line;
+  for (const TRect& A : Areas) {
+    Line += std::to_string(A.Left) + ' ' + std::to_string(A.Top) + ' ' + std::to_string(A.Right) +
+            ' ' + std::to_string(A.Bottom) + ' ';
+  }
+  return Line;
+}
+
+struct TAreaFiles {
+  std::string Menu;
+  std::string Play;
+};
+
+// The areas the game's screen is sent over ten seconds of the menu and of play at
+// 1920 x 1080, written to Folder one paint a line: the game's own code in the headless
+// backend, driven as MeasureMenuAndPlay drives the real one (the menu with the mouse in a
+// corner; play from the first wave on, a shot a second into the sky).
+TAreaFiles RecordAreas(const std::string& Folder) {
+  constexpr int kW = 1920, kH = 1080, kPaints = 667, kPaintsPerSecond = 67;
+  const TAreaFiles Files{Folder + "/menu.areas", Folder + "/play.areas"};
+  platform::THeadlessApp App(kW, kH);
+  App.CreateForm(wv::DuckForm);
+  const e2e::Layout Where(kW, kH);
+  const auto Record = [&](const std::string& Path, const std::function<void(int)>& Act) {
+    std::ofstream Out(Path);
+    for (int I = 0; I < kPaints && wv::DuckForm != nullptr; ++I) {
+      if (I % kPaintsPerSecond == kPaintsPerSecond - 1) Act(I / kPaintsPerSecond);
+      App.Tick();
+      Out << AreasLine(platform::AreasToShow(App.Form()->PaintedAreas(), kW, kH, false)) << '\n';
+    }
+  };
+  App.MouseMove(Where.R - 24, Where.B - 24);
+  App.Tick(kPaintsPerSecond);
+  Record(Files.Menu, [](int) {});
+  App.MouseDown(platform::TShiftState{.Left = true});
+  for (int I = 0; I < 3000 && wv::DuckForm != nullptr && wv::DuckForm->State != wv::gsShooting;
+       ++I)
+    App.Tick();
+  Record(Files.Play, [&](int Step) {
+    App.MouseMove(Where.R / 5 + Step * 97 % (Where.R / 2), 60 + Step * 53 % (Where.B / 3));
+    App.MouseDown(platform::TShiftState{.Left = true});
+  });
+  return Files;
+}
+
+// Waits until the screen is more than half not black, as a frame over it makes it; false
+// when it is not within Timeout.
+bool WaitUntilLit(e2e::Session& Session, Ms Timeout) {
+  const auto Lit = [](const e2e::Image& S) {
+    return e2e::CountIf(S, e2e::Box{0, 0, S.Width, S.Height}, [](uint32_t P) { return P != 0; }) >
+           S.Width * S.Height / 2;
+  };
+  bool Shown = false;
+  Session.GrabUntil(Lit, Timeout, &Shown);
+  return Shown;
+}
+
+// A process's share of a core, with the wineserver's and the X server's beside it.
+struct TWineReading {
+  double Process = 0;
+  double WineServer = 0;
+  double XServer = 0;
+  double Total() const { return Process + WineServer + XServer; }
+};
+
+struct TWineRound {
+  TWineReading Game[2];   // menu, play
+  TWineReading Floor[2];  // the bare program with the menu's areas, then play's
+};
+
+// Starts Program (an .exe) under Wine with Args, as the Wine tests start the game, and waits
+// for its first picture; the prefix's wineserver, or -1 when nothing was shown.
+pid_t StartUnderWine(e2e::Session& Session, const TWinePrefix& Prefix, const std::string& Program,
+                     std::vector<std::string> Args) {
+  Args.insert(Args.begin(), {"WV_WINE_GAME=" + Program, WV_BENCH_WINE_LAUNCHER});
+  Session.SetGameArgs(Args);
+  Session.LaunchProgram("/usr/bin/env");
+  if (!WaitUntilLit(Session, Ms(120000))) return -1;
+  return WineServerPid(Prefix.Path());
+}
+
+void EndUnderWine(e2e::Session& Session, const TWinePrefix& Prefix) {
+  Prefix.EndAll();
+  Session.WaitGameExit(Ms(10000));
+  // The sound server of wine-game.sh goes within half a second of the game.
+  std::this_thread::sleep_for(Ms(1000));
+}
+
+TWineReading ToWine(const TReading& R) {
+  return TWineReading{R.GameCpu, R.ServerCpu, R.OtherCpu};
+}
+
+// "low-high" of V times Scale.
+std::string Range(const std::vector<double>& V, double Scale, int Digits) {
+  const auto [Low, High] = std::minmax_element(V.begin(), V.end());
+  char Text[64];
+  std::snprintf(Text, sizeof Text, "%.*f-%.*f", Digits, *Low * Scale, Digits, *High * Scale);
+  return Text;
+}
+
 // The Windows build in a fresh Wine prefix on an Xvfb at 1920 x 1080, started as the Wine
 // tests start it: from the launch to the first screen more than half not black, then the
-// menu and play as the Linux binary's, with Wine's wineserver beside the game's process.
-void MeasureUnderWine(TFigures& Out, const std::string& Exe) {
+// menu and play as the Linux binary's, with Wine's wineserver and the X server beside the
+// game's process. Interleaved with it in the same prefix and X server, the bare Win32
+// program presenting the same areas (Floor): the game's share against it, rounds apart.
+void MeasureUnderWine(TFigures& Out, const std::string& Exe, const std::string& Floor) {
+  constexpr int kRounds = 3;
   const TWinePrefix Prefix;
   e2e::Session Game(e2e::SessionOptions{
       .Width = 1920,
       .Height = 1080,
       .AudioDriver = "dummy",
       .WorkDir = std::filesystem::path(Exe).parent_path().string(),
-      .Env = {"WINEPREFIX=" + Prefix.Path(), "WV_WINE_GAME=" + Exe, "WISPVIRE_PACE=1"}});
-  Game.LaunchProgram(WV_BENCH_WINE_LAUNCHER);
-  const auto Lit = [](const e2e::Image& S) {
-    return e2e::CountIf(S, e2e::Box{0, 0, S.Width, S.Height}, [](uint32_t P) { return P != 0; }) >
-           S.Width * S.Height / 2;
-  };
-  bool Shown = false;
-  Game.GrabUntil(Lit, Ms(120000), &Shown);
-  const double StartUpMs =
-      std::chrono::duration<double, std::milli>(Clock::now() - Game.LaunchedAt()).count();
-  const pid_t Server = WineServerPid(Prefix.Path());
-  if (!Shown || Server < 0) {
-    std::printf("under Wine: %s\n", Shown ? "no wineserver found" : "the game showed nothing");
-    return;
+      .Env = {"WINEPREFIX=" + Prefix.Path(), "WISPVIRE_PACE=1"}});
+  const TAreaFiles Areas = RecordAreas(Prefix.Path());
+  std::vector<TWineRound> Rounds;
+  for (int Round = 0; Round < kRounds; ++Round) {
+    TWineRound This;
+    pid_t Server = StartUnderWine(Game, Prefix, Exe, {});
+    if (Server < 0) {
+      std::printf("under Wine: the game showed nothing\n");
+      return;
+    }
+    if (Round == 0) {
+      const double StartUpMs =
+          std::chrono::duration<double, std::milli>(Clock::now() - Game.LaunchedAt()).count();
+      std::printf("start-up to the menu under Wine (fresh prefix): %.0f ms\n", StartUpMs);
+      Out.push_back({"win_startup_ms", StartUpMs});
+    }
+    // The game's window settles before the menu is measured, as the Linux binary's.
+    std::this_thread::sleep_for(Ms(1000));
+    const std::optional<TScenes> Scenes = MeasureMenuAndPlay(Game, Server, Game.ServerPid());
+    EndUnderWine(Game, Prefix);
+    if (!Scenes) {
+      std::printf("under Wine at 1920x1080: no wave began\n");
+      return;
+    }
+    This.Game[0] = ToWine(Scenes->Menu);
+    This.Game[1] = ToWine(Scenes->Play);
+    for (int Scene = 0; Scene < 2; ++Scene) {
+      const std::string& File = Scene == 0 ? Areas.Menu : Areas.Play;
+      Server = StartUnderWine(Game, Prefix, Floor, {"Z:" + File});
+      if (Server < 0) {
+        std::printf("under Wine: the bare program showed nothing\n%s", Game.GameStderr().c_str());
+        return;
+      }
+      std::this_thread::sleep_for(Ms(1000));
+      This.Floor[Scene] = ToWine(Measure(Game, Server, Game.ServerPid(), [](int) {}));
+      EndUnderWine(Game, Prefix);
+    }
+    for (int Scene = 0; Scene < 2; ++Scene) {
+      const TWineReading &G = This.Game[Scene], &F = This.Floor[Scene];
+      std::printf(
+          "under Wine, %s at 1920x1080, round %d: game %.1f %% of a core (wineserver %.1f %%, "
+          "X server %.1f %%), bare Win32 program %.1f %% (%.1f %%, %.1f %%): %.2fx\n",
+          Scene == 0 ? "menu" : "play", Round + 1, 100 * G.Process, 100 * G.WineServer,
+          100 * G.XServer, 100 * F.Process, 100 * F.WineServer, 100 * F.XServer,
+          G.Total() / F.Total());
+    }
+    Rounds.push_back(This);
   }
-  std::printf("start-up to the menu under Wine (fresh prefix): %.0f ms\n", StartUpMs);
-  Out.push_back({"win_startup_ms", StartUpMs});
-  // The game's window settles before the menu is measured, as the Linux binary's.
-  std::this_thread::sleep_for(Ms(1000));
-  const std::optional<TScenes> Scenes = MeasureMenuAndPlay(Game, Server);
-  if (!Scenes) {
-    std::printf("under Wine at 1920x1080: no wave began\n");
-    return;
-  }
-  for (const auto& [Scene, R] : {std::pair{"menu", Scenes->Menu}, {"play", Scenes->Play}}) {
-    std::printf("under Wine, %s at 1920x1080: game %.1f %% of a core, wineserver %.1f %%\n", Scene,
-                100 * R.GameCpu, 100 * R.ServerCpu);
-    Out.push_back({std::string("win_cpu_") + Scene + "_1920x1080", 100 * R.GameCpu});
-    Out.push_back({std::string("win_wineserver_cpu_") + Scene + "_1920x1080", 100 * R.ServerCpu});
+  for (int Scene = 0; Scene < 2; ++Scene) {
+    const std::string Name = Scene == 0 ? "menu" : "play";
+    std::vector<double> Game, Server, Total, FloorProcess, FloorTotal, Ratio;
+    for (const TWineRound& R : Rounds) {
+      Game.push_back(R.Game[Scene].Process);
+      Server.push_back(R.Game[Scene].WineServer);
+      Total.push_back(R.Game[Scene].Total());
+      FloorProcess.push_back(R.Floor[Scene].Process);
+      FloorTotal.push_back(R.Floor[Scene].Total());
+      Ratio.push_back(R.Game[Scene].Total() / R.Floor[Scene].Total());
+    }
+    std::printf(
+        "under Wine, %s at 1920x1080 (medians of %d rounds, ranges): game %.1f %% (%s), with "
+        "wineserver and X server %.1f %% (%s); bare Win32 program %.1f %% (%s), with both "
+        "%.1f %% (%s); game against it %.2fx (%s)\n",
+        Name.c_str(), kRounds, 100 * Median(Game), Range(Game, 100, 1).c_str(), 100 * Median(Total),
+        Range(Total, 100, 1).c_str(), 100 * Median(FloorProcess), Range(FloorProcess, 100, 1).c_str(),
+        100 * Median(FloorTotal), Range(FloorTotal, 100, 1).c_str(), Median(Ratio),
+        Range(Ratio, 1, 2).c_str());
+    Out.push_back({"win_cpu_" + Name + "_1920x1080", 100 * Median(Game)});
+    Out.push_back({"win_wineserver_cpu_" + Name + "_1920x1080", 100 * Median(Server)});
+    Out.push_back({"win_floor_cpu_" + Name + "_1920x1080", 100 * Median(FloorProcess)});
+    Out.push_back({"win_cpu_" + Name + "_vs_floor", Median(Ratio)});
   }
 }
 
@@ -333,14 +491,22 @@ TFigures MeasureUnderXvfb(const std::string& BareSdlProgram) {
   } catch (const std::exception& Error) {
     std::printf("under Xvfb: %s\n", Error.what());
   }
+  for (const auto& Figure : MeasureWindowsUnderWine()) Out.push_back(Figure);
+  return Out;
+}
+
+TFigures MeasureWindowsUnderWine() {
+  TFigures Out;
   const char* Own = std::getenv("WV_BENCH_WIN_EXE");
   const std::string Exe = Own != nullptr && *Own != 0 ? Own : WV_BENCH_WIN_EXE;
-  if (!std::filesystem::exists(Exe)) {
+  const char* OwnFloor = std::getenv("WV_BENCH_WIN_FLOOR");
+  const std::string Floor = OwnFloor != nullptr && *OwnFloor != 0 ? OwnFloor : WV_BENCH_WIN_FLOOR;
+  if (!std::filesystem::exists(Exe) || !std::filesystem::exists(Floor)) {
     std::printf("Windows figures skipped: no build-win\n");
     return Out;
   }
   try {
-    MeasureUnderWine(Out, Exe);
+    MeasureUnderWine(Out, Exe, Floor);
   } catch (const std::exception& Error) {
     std::printf("under Wine: %s\n", Error.what());
   }
