@@ -83,7 +83,8 @@ class TPace {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: bare_win_frame AREAS [SECONDS] [--way bitblt|setdibits|stretchdibits]\n");
+    std::fprintf(stderr,
+                 "usage: bare_win_frame AREAS [SECONDS] [--way bitblt|setdibits|stretchdibits]\n");
     return 2;
   }
   const std::vector<TPaint> Paints = ReadPaints(argv[1]);
@@ -113,8 +114,8 @@ int main(int argc, char** argv) {
   Class.lpszClassName = L"BareWinFrame";
   if (RegisterClassExW(&Class) == 0) return 1;
   const int Width = GetSystemMetrics(SM_CXSCREEN), Height = GetSystemMetrics(SM_CYSCREEN);
-  const HWND Window = CreateWindowExW(WS_EX_APPWINDOW, Class.lpszClassName, L"bare", WS_POPUP, 0,
-                                      0, Width, Height, nullptr, nullptr, Instance, nullptr);
+  const HWND Window = CreateWindowExW(WS_EX_APPWINDOW, Class.lpszClassName, L"bare", WS_POPUP, 0, 0,
+                                      Width, Height, nullptr, nullptr, Instance, nullptr);
   if (Window == nullptr) return 1;
   ShowWindow(Window, SW_SHOW);
   SetForegroundWindow(Window);

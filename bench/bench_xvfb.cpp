@@ -13,11 +13,11 @@
 #include <thread>
 
 #include "Harness.h"
+#include "Scene.h"
+#include "Xvfb.h"
 #include "backends/headless/Headless.h"
 #include "game/uMain.h"
 #include "platform/canvas/Redraw.h"
-#include "Scene.h"
-#include "Xvfb.h"
 
 namespace bench {
 
@@ -327,8 +327,7 @@ TAreaFiles RecordAreas(const std::string& Folder) {
   App.Tick(kPaintsPerSecond);
   Record(Files.Menu, [](int) {});
   App.MouseDown(platform::TShiftState{.Left = true});
-  for (int I = 0; I < 3000 && wv::DuckForm != nullptr && wv::DuckForm->State != wv::gsShooting;
-       ++I)
+  for (int I = 0; I < 3000 && wv::DuckForm != nullptr && wv::DuckForm->State != wv::gsShooting; ++I)
     App.Tick();
   Record(Files.Play, [&](int Step) {
     App.MouseMove(Where.R / 5 + Step * 97 % (Where.R / 2), 60 + Step * 53 % (Where.B / 3));
@@ -400,12 +399,12 @@ std::string Range(const std::vector<double>& V, double Scale, int Digits) {
 void MeasureUnderWine(TFigures& Out, const std::string& Exe, const std::string& Floor) {
   constexpr int kRounds = 3;
   const TWinePrefix Prefix;
-  e2e::Session Game(e2e::SessionOptions{
-      .Width = 1920,
-      .Height = 1080,
-      .AudioDriver = "dummy",
-      .WorkDir = std::filesystem::path(Exe).parent_path().string(),
-      .Env = {"WINEPREFIX=" + Prefix.Path(), "WISPVIRE_PACE=1"}});
+  e2e::Session Game(
+      e2e::SessionOptions{.Width = 1920,
+                          .Height = 1080,
+                          .AudioDriver = "dummy",
+                          .WorkDir = std::filesystem::path(Exe).parent_path().string(),
+                          .Env = {"WINEPREFIX=" + Prefix.Path(), "WISPVIRE_PACE=1"}});
   const TAreaFiles Areas = RecordAreas(Prefix.Path());
   std::vector<TWineRound> Rounds;
   for (int Round = 0; Round < kRounds; ++Round) {
@@ -455,9 +454,9 @@ void MeasureUnderWine(TFigures& Out, const std::string& Exe, const std::string& 
   }
   for (int Scene = 0; Scene < 2; ++Scene) {
     const std::string Name = Scene == 0 ? "menu" : "play";
-    std::vector<double> Game, Server, Total, FloorProcess, FloorTotal, Ratio;
+    std::vector<double> Process, Server, Total, FloorProcess, FloorTotal, Ratio;
     for (const TWineRound& R : Rounds) {
-      Game.push_back(R.Game[Scene].Process);
+      Process.push_back(R.Game[Scene].Process);
       Server.push_back(R.Game[Scene].WineServer);
       Total.push_back(R.Game[Scene].Total());
       FloorProcess.push_back(R.Floor[Scene].Process);
@@ -468,11 +467,11 @@ void MeasureUnderWine(TFigures& Out, const std::string& Exe, const std::string& 
         "under Wine, %s at 1920x1080 (medians of %d rounds, ranges): game %.1f %% (%s), with "
         "wineserver and X server %.1f %% (%s); bare Win32 program %.1f %% (%s), with both "
         "%.1f %% (%s); game against it %.2fx (%s)\n",
-        Name.c_str(), kRounds, 100 * Median(Game), Range(Game, 100, 1).c_str(), 100 * Median(Total),
-        Range(Total, 100, 1).c_str(), 100 * Median(FloorProcess), Range(FloorProcess, 100, 1).c_str(),
-        100 * Median(FloorTotal), Range(FloorTotal, 100, 1).c_str(), Median(Ratio),
-        Range(Ratio, 1, 2).c_str());
-    Out.push_back({"win_cpu_" + Name + "_1920x1080", 100 * Median(Game)});
+        Name.c_str(), kRounds, 100 * Median(Process), Range(Process, 100, 1).c_str(),
+        100 * Median(Total), Range(Total, 100, 1).c_str(), 100 * Median(FloorProcess),
+        Range(FloorProcess, 100, 1).c_str(), 100 * Median(FloorTotal),
+        Range(FloorTotal, 100, 1).c_str(), Median(Ratio), Range(Ratio, 1, 2).c_str());
+    Out.push_back({"win_cpu_" + Name + "_1920x1080", 100 * Median(Process)});
     Out.push_back({"win_wineserver_cpu_" + Name + "_1920x1080", 100 * Median(Server)});
     Out.push_back({"win_floor_cpu_" + Name + "_1920x1080", 100 * Median(FloorProcess)});
     Out.push_back({"win_cpu_" + Name + "_vs_floor", Median(Ratio)});
