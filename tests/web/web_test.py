@@ -426,8 +426,8 @@ def run_play(args, driver, url):
                                    ((2100, 1600), [26, 32, 2048, 1536], False), ((1024, 768), [0, 0, 1024, 768], False)):
         driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
                                {'width': w, 'height': h, 'deviceScaleFactor': 1, 'mobile': False})
-        box = lambda: page(driver, 'const r = document.getElementById("screen").getBoundingClientRect();'
-                                   'return [r.left, r.top, r.width, r.height]')
+        box = lambda: driver.execute_script('const r = document.getElementById("screen").getBoundingClientRect();'
+                                            'return [r.left, r.top, r.width, r.height]')
         wait_for('the frame fitted to %d x %d (%s)' % (w, h, box()), lambda: box() == fitted, 3)
         assert page(driver, 'document.getElementById("screen").classList.contains("smooth")') == smooth
     print('resized, the frame fits the window')
@@ -650,8 +650,8 @@ def shown(driver, element_id):
 
 def tap_element(driver, selector):
     """A tap of one finger in the middle of the page's element."""
-    x, y = page(driver, 'const r = document.querySelector("%s").getBoundingClientRect();'
-                        'return [r.left + r.width / 2, r.top + r.height / 2]' % selector)
+    x, y = driver.execute_script('const r = document.querySelector("%s").getBoundingClientRect();'
+                                 'return [r.left + r.width / 2, r.top + r.height / 2]' % selector)
     point = [{'x': x, 'y': y, 'id': 0}]
     driver.execute_cdp_cmd('Input.dispatchTouchEvent', {'type': 'touchStart', 'touchPoints': point})
     driver.execute_cdp_cmd('Input.dispatchTouchEvent', {'type': 'touchEnd', 'touchPoints': []})
@@ -673,8 +673,8 @@ def run_phone(args, driver, url):
     size = page(driver, '[innerWidth, innerHeight, devicePixelRatio, navigator.maxTouchPoints]')
     assert size == [844, 390, 3, 5], size
     assert shown(driver, 'back') and shown(driver, 'touch-help') and not shown(driver, 'turn')
-    corner = page(driver, 'const r = document.getElementById("back").getBoundingClientRect();'
-                          'return [r.width, r.height, innerWidth - r.right, r.top]')
+    corner = driver.execute_script('const r = document.getElementById("back").getBoundingClientRect();'
+                                   'return [r.width, r.height, innerWidth - r.right, r.top]')
     assert min(corner[:2]) >= 44 and max(corner[2:]) <= 24, 'the corner button: %s' % corner
     snap('menu')
     entries = page(driver, 'history.length')
