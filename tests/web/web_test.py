@@ -28,6 +28,7 @@ Exits 77 (skipped) with the reason when the web build or the browser is missing.
 import argparse
 import functools
 import http.server
+import json
 import os
 import shutil
 import struct
@@ -128,7 +129,9 @@ def wait_for(what, test, timeout, step=0.05):
 
 
 def console_errors(driver):
-    return [e['message'] for e in driver.get_log('browser') if e['level'] == 'SEVERE']
+    """The console's errors, and its warnings of a deprecated API."""
+    return [e['message'] for e in driver.get_log('browser')
+            if e['level'] == 'SEVERE' or (e['level'] == 'WARNING' and 'deprecat' in e['message'].lower())]
 
 
 def run_frames(args, driver, url):
@@ -522,7 +525,8 @@ def check_manifest(driver):
             'img.onload = () => done([img.naturalWidth, img.naturalHeight]); img.onerror = () => done(null);'
             'img.src = arguments[0];', icon['url'])
         assert shown == [size, size], 'icon %s shows as %s' % (icon['url'], shown)
-    sizes = sorted((icon['sizes'], icon.get('purpose', 'any').lower()) for icon in manifest['icons'])
+    # Chromium's parsed manifest leaves the icons' purpose out: it is read from the file.
+    sizes = sorted((icon['sizes'], icon.get('purpose', 'any')) for icon in json.loads(reply['data'])['icons'])
     assert sizes == [('192x192', 'any'), ('512x512', 'any'), ('512x512', 'maskable')], sizes
 
 
