@@ -19,12 +19,15 @@ var Module = (function () {
   let width = 0, height = 0, running = false, audio = null, timer = 0;
   const boxes = [];
   // Figures the tests and the README read: the game's ticks so far, whether it is muted, the
-  // state of its Web Audio and the loudest sample of the last block it played.
+  // state of its Web Audio, how far its sound lags the mix and the loudest sample of the last
+  // block it played.
   const stats = {
     startMs: performance.now(), firstFrameMs: null, paints: 0, peak: 0,
     ticks: () => Module._wv_tick_count(),
     muted: () => Module._wv_muted() !== 0,
     sound: () => (audio ? audio.state : 'not started'),
+    // Frames handed to the sound worklet and not yet played: how far the sound lags the mix.
+    soundAhead: () => soundSent - soundPlayed,
   };
 
   // The screen in device pixels; the game chooses the logical screen it lays out for.
