@@ -11,7 +11,9 @@
 
 #include <mmsystem.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -132,8 +134,14 @@ int main(int argc, char** argv) {
   const HBITMAP Section = CreateDIBSection(Memory, &Info, DIB_RGB_COLORS, &Bits, nullptr, 0);
   if (Section == nullptr) return 1;
   SelectObject(Memory, Section);
-  // A grey picture: what it shows does not matter to GDI, only where.
-  std::memset(Bits, 0x60, size_t(Width) * size_t(Height) * 4);
+  // What the picture shows does not matter to GDI, only where; each row its own shade, so
+  // that a way of sending that mistook the rows would show it.
+  auto* Pixels = static_cast<uint32_t*>(Bits);
+  for (int Y = 0; Y < Height; ++Y) {
+    const uint32_t Shade = 0x40 + uint32_t(Y) * 0x80 / uint32_t(Height);
+    std::fill(Pixels + size_t(Y) * size_t(Width), Pixels + size_t(Y + 1) * size_t(Width),
+              Shade * 0x10101);
+  }
 
   timeBeginPeriod(1);
   TPace Pace;

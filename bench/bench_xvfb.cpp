@@ -311,7 +311,7 @@ struct TAreaFiles {
 // corner; play from the first wave on, a shot a second into the sky).
 TAreaFiles RecordAreas(const std::string& Folder) {
   constexpr int kW = 1920, kH = 1080, kPaints = 667, kPaintsPerSecond = 67;
-  const TAreaFiles Files{Folder + "/menu.areas", Folder + "/play.areas"};
+  TAreaFiles Files{Folder + "/menu.areas", Folder + "/play.areas"};
   platform::THeadlessApp App(kW, kH);
   App.CreateForm(wv::DuckForm);
   const e2e::Layout Where(kW, kH);
