@@ -12,6 +12,7 @@
 var WispvireMedia = {
   sampleRate: 44100,
   maxSeconds: 600,  // a sound plays its first ten minutes at most (kMaxSeconds)
+  sliceFrames: 1 << 18,  // the frames of sound converted in one go (kSliceFrames)
   pending: new Set(),  // sounds listed but not yet written
   loaded: null,  // settles once every file is in
   pictures: null,  // settles once every picture is in
@@ -88,27 +89,53 @@ var WispvireMedia = {
     return out;
   },
 
-  // Interleaved 16-bit stereo at the mixer's rate, no more than a sound plays.
-  async decodePcm(bytes) {
+  // Lets the browser run (paint, take input, play) between slices of long work; unlike a
+  // timer, not slowed in a hidden page.
+  breath() {
+    return new Promise((resolve) => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => resolve();
+      channel.port2.postMessage(0);
+    });
+  },
+
+  // Interleaved 16-bit stereo at the mixer's rate, no more than a sound plays, handed to
+  // take(bytes) a slice at a time.
+  async decodePcm(bytes, take) {
     const context = new OfflineAudioContext(2, 1, this.sampleRate);
     const buffer = await context.decodeAudioData(bytes.slice().buffer);
     const left = buffer.getChannelData(0);
     const right = buffer.numberOfChannels > 1 ? buffer.getChannelData(1) : left;
     const frames = Math.min(buffer.length, this.maxSeconds * this.sampleRate);
-    const out = new Int16Array(frames * 2);
     const toS16 = (v) => Math.max(-32768, Math.min(32767, Math.round(v * 32768)));
-    for (let i = 0; i < frames; ++i) {
-      out[2 * i] = toS16(left[i]);
-      out[2 * i + 1] = toS16(right[i]);
+    for (let from = 0; from < frames; from += this.sliceFrames) {
+      if (from) await this.breath();
+      const out = new Int16Array(2 * Math.min(this.sliceFrames, frames - from));
+      for (let i = 0; i < out.length / 2; ++i) {
+        out[2 * i] = toS16(left[from + i]);
+        out[2 * i + 1] = toS16(right[from + i]);
+      }
+      take(new Uint8Array(out.buffer));
     }
-    return new Uint8Array(out.buffer);
+  },
+
+  async decodePcmWhole(bytes) {
+    const parts = [];
+    await this.decodePcm(bytes, (part) => parts.push(part));
+    const out = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
+    let at = 0;
+    for (const part of parts) {
+      out.set(part, at);
+      at += part.length;
+    }
+    return out;
   },
 
   async decoded(path, bytes) {
     const lower = path.toLowerCase();
     try {
       if (lower.endsWith('.jpg') || lower.endsWith('.jpeg')) return [[path + '.rgba', await this.decodeJpeg(bytes)]];
-      if (lower.endsWith('.mp3')) return [[path + '.pcm', await this.decodePcm(bytes)]];
+      if (lower.endsWith('.mp3')) return [[path + '.pcm', await this.decodePcmWhole(bytes)]];
     } catch (error) {
       console.warn('Wispvire: the browser cannot decode ' + path + ': ' + error);
     }
@@ -139,19 +166,29 @@ var WispvireMedia = {
     return this.pending.has(path);
   },
 
-  // Writes each sound as it comes and tells the program; one that cannot be fetched
-  // arrives empty, as a file the browser cannot decode.
+  // Writes each sound as it comes, a slice at a time, and tells the program of each slice,
+  // so that a long tune starts with its first; one that cannot be fetched or decoded
+  // arrives empty, as a broken file does.
   async loadSounds(Module, base, sounds) {
+    const arrived = (path, complete) => Module.ccall('wv_sound_arrived', 'number', ['string', 'number'],
+      [path, complete ? 1 : 0]);
     await Promise.all(sounds.map(async (item) => {
-      let files = [];
+      const path = item.path;
+      let file = null;
       try {
-        files = await this.loadItem(base, item, null, false);
+        const bytes = await this.fetchBytes(base + path, null, false);
+        Module.FS.writeFile('/' + path, bytes);
+        await this.decodePcm(bytes, (part) => {
+          file = file || Module.FS.open('/' + path + '.pcm', 'w');
+          Module.FS.write(file, part, 0, part.length);
+          arrived(path, false);
+        });
       } catch (error) {
-        console.warn('Wispvire: cannot load ' + item.path + ': ' + error);
+        console.warn('Wispvire: cannot load ' + path + ': ' + error);
       }
-      this.install(Module, files);
-      this.pending.delete(item.path);
-      Module.ccall('wv_sound_arrived', null, ['string'], [item.path]);
+      if (file) Module.FS.close(file);
+      while (arrived(path, true)) await this.breath();
+      this.pending.delete(path);
     }));
   },
 
