@@ -100,7 +100,7 @@ var WispvireMedia = {
   },
 
   // Interleaved 16-bit stereo at the mixer's rate, no more than a sound plays, handed to
-  // take(bytes) a slice at a time.
+  // take(bytes, total bytes) a slice at a time.
   async decodePcm(bytes, take) {
     const context = new OfflineAudioContext(2, 1, this.sampleRate);
     const buffer = await context.decodeAudioData(bytes.slice().buffer);
@@ -115,7 +115,7 @@ var WispvireMedia = {
         out[2 * i] = toS16(left[from + i]);
         out[2 * i + 1] = toS16(right[from + i]);
       }
-      take(new Uint8Array(out.buffer));
+      take(new Uint8Array(out.buffer), 4 * frames);
     }
   },
 
@@ -178,9 +178,10 @@ var WispvireMedia = {
       try {
         const bytes = await this.fetchBytes(base + path, null, false);
         Module.FS.writeFile('/' + path, bytes);
-        await this.decodePcm(bytes, (part) => {
+        await this.decodePcm(bytes, (part, total) => {
           file = file || Module.FS.open('/' + path + '.pcm', 'w');
           Module.FS.write(file, part, 0, part.length);
+          this.makeRoom(file, total);
           arrived(path, false);
         });
       } catch (error) {
@@ -190,6 +191,16 @@ var WispvireMedia = {
       while (arrived(path, true)) await this.breath();
       this.pending.delete(path);
     }));
+  },
+
+  // Gives a file being written in pieces room for total bytes at once: MEMFS would grow a
+  // large file by an eighth at a time, copying it whole each time.
+  makeRoom(file, total) {
+    const node = file.node;
+    if (!node || !(node.contents instanceof Uint8Array) || node.contents.length >= total) return;
+    const contents = new Uint8Array(total);
+    contents.set(node.contents.subarray(0, node.usedBytes));
+    node.contents = contents;
   },
 
   install(Module, files) {
