@@ -57,7 +57,7 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
 class CountingHandler(QuietHandler):
     """Counts the bytes of the bodies it sends on its server's sent_bytes, and its requests;
     the server's faults, by file name, make a file fail ('fail' for its next request) or
-    come late (a delay in seconds)."""
+    wait until an event is set."""
 
     def do_GET(self):
         with self.server.lock:
@@ -70,7 +70,7 @@ class CountingHandler(QuietHandler):
             self.send_error(503)
             return
         if fault:
-            time.sleep(fault)
+            fault.wait(60)
         super().do_GET()
 
     def copyfile(self, source, outputfile):
@@ -423,7 +423,8 @@ return performance.getEntriesByType('navigation').concat(performance.getEntriesB
 
 
 def run_first(args, driver, url):
-    args.server.faults.update({'media-first.gz': 'fail', 'media-later.gz': 1.5})
+    playfield_pictures = threading.Event()
+    args.server.faults.update({'media-first.gz': 'fail', 'media-later.gz': playfield_pictures})
     driver.get(url + 'dist/index.html')
     failure = wait_for('the failure message', lambda: page(
         driver, '!document.querySelector("#loader .failure").hidden && '
@@ -437,9 +438,11 @@ def run_first(args, driver, url):
     c = Canvas(driver)
     wait_for('the menu', lambda: is_menu(c), 10)
     assert page(driver, 'document.getElementById("loader").hidden'), 'the loading screen stays over the menu'
-    # A click on the menu while the playfield's pictures are still coming.
+    # A click on the menu while the playfield's pictures are still coming waits for them.
     click(driver, c.width // 2, c.height // 3)
-    assert page(driver, '!WispvireMedia.picturesIn'), 'the playfield came too soon for this test'
+    time.sleep(1)
+    assert is_menu(c) and not page(driver, 'WispvireMedia.picturesIn'), 'a game without its pictures'
+    playfield_pictures.set()
     wait_for('the playfield once its pictures are in', lambda: is_playfield(c), 10)
     fetched = driver.execute_script(FETCHED)
     first = [(name, size) for name, size, before in fetched if before]
