@@ -45,7 +45,7 @@ run: build
 	cd $(BUILD)/dist && ./wispvire
 
 test: build
-	@test -f $(WEB_BUILD)/dist/wispvire.wasm || echo "Browser tests (label web) skipped: no web build in $(WEB_BUILD); 'make web' builds it."
+	@test -f $(WEB_BUILD)/dist/wispvire.wasm.gz || echo "Browser tests (label web) skipped: no web build in $(WEB_BUILD); 'make web' builds it."
 	@test -f $(WIN_BUILD)/dist/wispvire.exe || echo "Windows tests (label windows) skipped: no Windows build in $(WIN_BUILD); 'make windows' builds it."
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 

@@ -29,7 +29,7 @@ bool ParseFigure(const std::string& Line, TFigures& Out) {
 
 TFigures MeasureInBrowser() {
   TFigures Out;
-  if (!std::filesystem::exists(WV_BENCH_WEB_BUILD "/dist/wispvire.wasm")) {
+  if (!std::filesystem::exists(WV_BENCH_WEB_BUILD "/dist/wispvire.wasm.gz")) {
     std::printf("Web figures skipped: no build-web\n");
     return Out;
   }

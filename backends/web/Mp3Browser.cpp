@@ -3,7 +3,8 @@
 // "<name>.pcm": interleaved 16-bit little-endian stereo at kSampleRate. Here they are read
 // whole when the sound is first opened; the cache of Sound.cpp shares them as it does
 // natively. The page loads the sounds behind the menu: one opened before its samples are
-// there is an empty sound that its streams wait on, filled when they arrive.
+// there is an empty sound that its streams wait on, filled when they arrive, a slice at a
+// time, so that a long tune holds the page's thread for no more than a slice.
 #include <emscripten.h>
 
 #include <algorithm>
@@ -38,24 +39,36 @@ std::string PagePath(const std::string& Path) {
   return Path;
 }
 
-// Appends the samples the page left beside Path, its first kMaxSeconds as a sound plays
-// them, and ends the sound; false when there are none.
-bool FillFromPcm(TSound& Sound, const std::string& Path) {
+// Appends to Sound the samples the page has left beside Path that follow those it holds,
+// its first kMaxSeconds as a sound plays them, at most MaxFrames of them. Once the file is
+// Complete and read to its end the sound ends. Whether more are left to read now;
+// Appended, whether any could be read.
+bool FillFromPcm(TSound& Sound, const std::string& Path, size_t MaxFrames, bool Complete,
+                 bool& Appended) {
   std::unique_ptr<FILE, int (*)(FILE*)> File(std::fopen((Path + ".pcm").c_str(), "rb"),
                                              &std::fclose);
+  constexpr size_t kFrameBytes = sizeof(int16_t) * kPcmChannels;
   constexpr size_t kMaxFrames = size_t(kMaxSeconds) * kSampleRate;
   int16_t Chunk[32768];
   constexpr size_t kChunkFrames = std::size(Chunk) / kPcmChannels;
-  bool Appended = File != nullptr;
-  while (Appended && Sound.ReadyFrames() < kMaxFrames) {
-    const size_t Wanted = std::min(kChunkFrames, kMaxFrames - Sound.ReadyFrames());
-    const size_t Got = std::fread(Chunk, sizeof(int16_t) * kPcmChannels, Wanted, File.get());
-    if (Got == 0) break;
-    Appended = Sound.Append(Chunk, Got, kPcmChannels);
+  Appended = File != nullptr &&
+             std::fseek(File.get(), long(Sound.ReadyFrames() * kFrameBytes), SEEK_SET) == 0;
+  const size_t Until = std::min(kMaxFrames, Sound.ReadyFrames() + MaxFrames);
+  bool AtEnd = Sound.ReadyFrames() >= kMaxFrames;
+  while (Appended && !AtEnd && Sound.ReadyFrames() < Until) {
+    const size_t Wanted = std::min(kChunkFrames, Until - Sound.ReadyFrames());
+    const size_t Got = std::fread(Chunk, kFrameBytes, Wanted, File.get());
+    if (Got > 0) Appended = Sound.Append(Chunk, Got, kPcmChannels);
+    AtEnd = Got < Wanted || Sound.ReadyFrames() >= kMaxFrames;
   }
-  Sound.Finish(double(Sound.ReadyFrames()) / kSampleRate);
-  return Appended && Sound.ReadyFrames() > 0;
+  if (!Appended || (Complete && AtEnd)) Sound.Finish(double(Sound.ReadyFrames()) / kSampleRate);
+  Appended = Appended && Sound.ReadyFrames() > 0;
+  return Appended && !AtEnd;
 }
+
+// The frames wv_sound_arrived appends to each waiting sound per call: about six seconds,
+// the page's slice (media.js).
+constexpr size_t kSliceFrames = size_t(1) << 18;
 
 }  // namespace
 
@@ -73,7 +86,9 @@ audio::TLoadResult backend::OpenSound(const std::string& Path) {
     Coming.emplace(Listed, Sound);
     return {std::move(Sound), BASS_OK};
   }
-  if (!FillFromPcm(*Sound, Path)) return {nullptr, BASS_ERROR_FILEFORM};
+  bool Appended = false;
+  FillFromPcm(*Sound, Path, kMaxSeconds * size_t(kSampleRate), true, Appended);
+  if (!Appended) return {nullptr, BASS_ERROR_FILEFORM};
   return {std::move(Sound), BASS_OK};
 }
 
@@ -89,13 +104,19 @@ size_t backend::DecodeCount() {
 
 }  // namespace platform
 
-// The page has left the samples of the sound at Path (or found it could not decode it:
-// the sound then ends empty, as a broken file's would).
-extern "C" EMSCRIPTEN_KEEPALIVE void wv_sound_arrived(const char* Path) {
+// The page has left more samples of the sound at Path, all of them once Complete (or found
+// it could not decode it: the sound then ends empty, as a broken file's would): each sound
+// waiting for them gets the next slice. 1 while some are left, for the page to call again
+// once it has let the browser run; 0 once every waiting sound has what there is.
+extern "C" EMSCRIPTEN_KEEPALIVE int wv_sound_arrived(const char* Path, int Complete) {
   using namespace platform::audio;
   const auto [From, To] = Coming.equal_range(Path);
+  bool More = false;
   for (auto It = From; It != To; ++It) {
-    if (const TSoundPtr Sound = It->second.lock()) FillFromPcm(*Sound, It->first);
+    bool Appended = false;
+    if (const TSoundPtr Sound = It->second.lock())
+      More = FillFromPcm(*Sound, It->first, kSliceFrames, Complete != 0, Appended) || More;
   }
-  Coming.erase(From, To);
+  if (Complete != 0 && !More) Coming.erase(From, To);
+  return More ? 1 : 0;
 }

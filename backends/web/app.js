@@ -13,6 +13,7 @@ var Module = (function () {
   const hint = document.getElementById('sound-hint');
   const box = document.getElementById('box');
   const touchHelp = document.getElementById('touch-help');
+  const loader = document.getElementById('loader');
   const touchScreen = navigator.maxTouchPoints > 0 || window.matchMedia('(pointer: coarse)').matches;
   const settingsKey = 'wispvire.settings';
   let context = null, image = null, imageBuffer = null, imagePtr = 0;
@@ -202,9 +203,11 @@ var Module = (function () {
   function press(button, e, buttons) {
     if (!running || boxes.length) return;
     const [x, y] = gamePoint(e);
-    Module._wv_mouse_move(x, y, 0, 0);
-    Module._wv_mouse_down(button, x, y, buttons, modifiers(e));
-    followScene();
+    whenPicturesIn(() => {
+      Module._wv_mouse_move(x, y, 0, 0);
+      Module._wv_mouse_down(button, x, y, buttons, modifiers(e));
+      followScene();
+    });
   }
 
   // On a phone or a tablet: full screen and landscape where the browser allows them.
@@ -254,8 +257,11 @@ var Module = (function () {
     if (!running || boxes.length) return;
     const [x, y] = gamePoint(e);
     const bit = [1, 4, 2][e.button] || 0;
-    Module._wv_mouse_down(e.button, x, y, e.buttons | bit, modifiers(e));
-    followScene();
+    const buttons = e.buttons | bit, shift = modifiers(e);
+    whenPicturesIn(() => {
+      Module._wv_mouse_down(e.button, x, y, buttons, shift);
+      followScene();
+    });
   });
   stage.addEventListener('contextmenu', (e) => e.preventDefault());
   window.addEventListener('keydown', (e) => {
@@ -296,6 +302,58 @@ var Module = (function () {
       console.warn('Wispvire: no offline play: ' + error));
   }
 
+  // The loading screen: the bytes of what the first frame needs, as a bar.
+  function showProgress(received, total) {
+    const bar = loader.querySelector('.bar');
+    const share = total > 0 ? Math.min(1, received / total) : 0;
+    bar.style.width = (100 * share).toFixed(1) + '%';
+    loader.querySelector('.track').setAttribute('aria-valuenow', Math.round(100 * share));
+    loader.querySelector('.bytes').textContent =
+      Math.round(received / 1024) + ' KB of ' + Math.round(total / 1024) + ' KB';
+  }
+
+  // A file that cannot be fetched: a message and a button that fetches it again; files
+  // failing together wait for the same press.
+  let retrying = null;
+  function askRetry(url, error) {
+    console.warn('Wispvire: cannot load ' + url + ': ' + error);
+    if (!retrying) {
+      const button = loader.querySelector('button');
+      retrying = new Promise((resolve) => {
+        button.onclick = () => {
+          retrying = null;
+          button.hidden = true;
+          loader.querySelector('.failure').hidden = true;
+          if (running) loader.hidden = true;
+          resolve();
+        };
+      });
+      loader.querySelector('.failure').textContent = 'Wispvire could not load ' + url.replace(/^.*\//, '') +
+        ' (' + error.message + '). Check the connection, then retry.';
+      loader.querySelector('.failure').hidden = false;
+      loader.classList.toggle('failed', running);
+      loader.hidden = false;
+      button.hidden = false;
+      button.focus();
+    }
+    return retrying;
+  }
+
+  // The playfield's pictures come behind the menu: a press before they are in (which can
+  // only start a game) waits for them; the latest such press is kept.
+  let heldPress = null;
+  function whenPicturesIn(action) {
+    if (WispvireMedia.picturesIn) return action();
+    if (!heldPress) {
+      WispvireMedia.pictures.then(() => {
+        const held = heldPress;
+        heldPress = null;
+        if (running && !boxes.length) held();
+      });
+    }
+    heldPress = action;
+  }
+
   const wvApp = {
     stats,
     screenSize,
@@ -308,6 +366,7 @@ var Module = (function () {
       context = canvas.getContext('2d', {alpha: false});
       canvas.hidden = false;
       status.hidden = true;
+      if (!retrying) loader.hidden = true;
       running = true;
       away = false;
       fitCanvas();
@@ -340,6 +399,7 @@ var Module = (function () {
       running = false;
       clearTimeout(timer);
       canvas.hidden = true;
+      loader.hidden = true;
       hint.hidden = true;
       stopSound();
       followScene();
@@ -490,10 +550,12 @@ var Module = (function () {
     printErr: (text) => console.warn(text),
     onAbort: (what) => showStatus('Wispvire stopped: ' + what),
   };
+  WispvireMedia.onProgress = showProgress;
+  WispvireMedia.onFailure = askRetry;
   WispvireMedia.attach(module, '', (error) => {
     console.error('Wispvire: cannot load the media: ' + error);
     showStatus('Wispvire cannot load its media: ' + error);
-  });
+  }, true, 'wispvire');
   keepOffline();
   return module;
 })();

@@ -1,22 +1,75 @@
-// Loads the MEDIA tree listed in media.json into the program's file
-// system: the pictures before its main runs, the sounds behind the menu (the first frame
-// waits for no tune), each announced to the program as it arrives (wv_sound_arrived); until
-// then an empty file holds its place. The browser decodes what our wasm cannot: each JPEG
-// picture is left beside its file as "<name>.rgba" and each MP3 sound as "<name>.pcm"
-// (see JpegBrowser.cpp and Mp3Browser.cpp). A file the browser cannot
-// decode gets no such neighbour, and the game treats it as it treats a broken file.
+// Loads what media.json lists (pack_web.py writes it) into the program's file system: the
+// pictures the menu shows (and the program itself, for the game's page) before its main
+// runs; the other pictures and the sounds behind the menu, each sound announced to the
+// program as it arrives (wv_sound_arrived); until then an empty file holds its place. The
+// program and the pictures come gzip-compressed whatever the server does, and are unpacked
+// here with the browser's DecompressionStream. The browser decodes what our wasm cannot:
+// each JPEG picture is left beside its file as "<name>.rgba" and each MP3 sound as
+// "<name>.pcm" (see JpegBrowser.cpp and Mp3Browser.cpp). A file the browser cannot decode
+// gets no such neighbour, and the game treats it as it treats a broken file.
 'use strict';
 
 var WispvireMedia = {
   sampleRate: 44100,
   maxSeconds: 600,  // a sound plays its first ten minutes at most (kMaxSeconds)
+  sliceFrames: 1 << 18,  // the frames of sound converted in one go (kSliceFrames)
   pending: new Set(),  // sounds listed but not yet written
   loaded: null,  // settles once every file is in
+  pictures: null,  // settles once every picture is in
+  picturesIn: false,
+  // Told of the bytes of what the first frame needs as they come: (received, total).
+  onProgress: () => {},
+  // Asked what to do when a file the game needs cannot be fetched: a promise that settles
+  // when the page wants it fetched again, or rejects to give up.
+  onFailure: (url, error) => Promise.reject(error),
 
-  async fetchBytes(url) {
+  async fetchOnce(url, counted) {
     const response = await fetch(url);
-    if (!response.ok) throw new Error(url + ': HTTP ' + response.status);
-    return new Uint8Array(await response.arrayBuffer());
+    if (!response.ok) throw new Error('HTTP ' + response.status);
+    if (!counted || !response.body) return new Uint8Array(await response.arrayBuffer());
+    const reader = response.body.getReader(), chunks = [];
+    let size = 0;
+    for (;;) {
+      const {done, value} = await reader.read();
+      if (done) break;
+      chunks.push(value);
+      size += value.length;
+      counted(value.length);
+    }
+    const bytes = new Uint8Array(size);
+    let at = 0;
+    for (const chunk of chunks) {
+      bytes.set(chunk, at);
+      at += chunk.length;
+    }
+    return bytes;
+  },
+
+  // The file at url, fetched again each time the page asks after a failure (when retry);
+  // counted(n) is told of the bytes as they come (taken back when an attempt fails).
+  async fetchBytes(url, counted, retry = true) {
+    for (;;) {
+      let got = 0;
+      const count = counted && ((n) => {
+        got += n;
+        counted(n);
+      });
+      try {
+        return await this.fetchOnce(url, count);
+      } catch (error) {
+        if (got) counted(-got);
+        if (!retry) throw error;
+        await this.onFailure(url, error);
+      }
+    }
+  },
+
+  // A server may have sent a .gz file already decoded (as its Content-Encoding): only bytes
+  // that start as gzip does are unpacked.
+  async gunzip(bytes) {
+    if (bytes.length < 2 || bytes[0] !== 0x1f || bytes[1] !== 0x8b) return bytes;
+    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
+    return new Uint8Array(await new Response(stream).arrayBuffer());
   },
 
   // Width and height (32-bit little-endian), then RGBA rows, as the browser decodes them.
@@ -36,27 +89,53 @@ var WispvireMedia = {
     return out;
   },
 
-  // Interleaved 16-bit stereo at the mixer's rate, no more than a sound plays.
-  async decodePcm(bytes) {
+  // Lets the browser run (paint, take input, play) between slices of long work; unlike a
+  // timer, not slowed in a hidden page.
+  breath() {
+    return new Promise((resolve) => {
+      const channel = new MessageChannel();
+      channel.port1.onmessage = () => resolve();
+      channel.port2.postMessage(0);
+    });
+  },
+
+  // Interleaved 16-bit stereo at the mixer's rate, no more than a sound plays, handed to
+  // take(bytes, total bytes) a slice at a time.
+  async decodePcm(bytes, take) {
     const context = new OfflineAudioContext(2, 1, this.sampleRate);
     const buffer = await context.decodeAudioData(bytes.slice().buffer);
     const left = buffer.getChannelData(0);
     const right = buffer.numberOfChannels > 1 ? buffer.getChannelData(1) : left;
     const frames = Math.min(buffer.length, this.maxSeconds * this.sampleRate);
-    const out = new Int16Array(frames * 2);
     const toS16 = (v) => Math.max(-32768, Math.min(32767, Math.round(v * 32768)));
-    for (let i = 0; i < frames; ++i) {
-      out[2 * i] = toS16(left[i]);
-      out[2 * i + 1] = toS16(right[i]);
+    for (let from = 0; from < frames; from += this.sliceFrames) {
+      if (from) await this.breath();
+      const out = new Int16Array(2 * Math.min(this.sliceFrames, frames - from));
+      for (let i = 0; i < out.length / 2; ++i) {
+        out[2 * i] = toS16(left[from + i]);
+        out[2 * i + 1] = toS16(right[from + i]);
+      }
+      take(new Uint8Array(out.buffer), 4 * frames);
     }
-    return new Uint8Array(out.buffer);
+  },
+
+  async decodePcmWhole(bytes) {
+    const parts = [];
+    await this.decodePcm(bytes, (part) => parts.push(part));
+    const out = new Uint8Array(parts.reduce((sum, part) => sum + part.length, 0));
+    let at = 0;
+    for (const part of parts) {
+      out.set(part, at);
+      at += part.length;
+    }
+    return out;
   },
 
   async decoded(path, bytes) {
     const lower = path.toLowerCase();
     try {
       if (lower.endsWith('.jpg') || lower.endsWith('.jpeg')) return [[path + '.rgba', await this.decodeJpeg(bytes)]];
-      if (lower.endsWith('.mp3')) return [[path + '.pcm', await this.decodePcm(bytes)]];
+      if (lower.endsWith('.mp3')) return [[path + '.pcm', await this.decodePcmWhole(bytes)]];
     } catch (error) {
       console.warn('Wispvire: the browser cannot decode ' + path + ': ' + error);
     }
@@ -67,18 +146,19 @@ var WispvireMedia = {
     return JSON.parse(new TextDecoder().decode(await this.fetchBytes(base + 'media.json')));
   },
 
-  // The file and what the browser decoded of it, as [path, bytes] pairs.
-  async loadFile(base, path) {
-    const bytes = await this.fetchBytes(base + path);
-    return [[path, bytes]].concat(await this.decoded(path, bytes));
+  // The files of one item of the list (a pack, or one file as it is) and what the browser
+  // decoded of them, as [path, bytes] pairs.
+  async loadItem(base, item, counted, retry = true) {
+    let bytes = await this.fetchBytes(base + item.path, counted, retry);
+    if (item.path.endsWith('.gz')) bytes = await this.gunzip(bytes);
+    const files = item.files ? item.files.map(([path, at, size]) => [path, bytes.subarray(at, at + size)])
+      : [[item.path, bytes]];
+    const decoded = await Promise.all(files.map(([path, data]) => this.decoded(path, data)));
+    return files.concat(decoded.flat());
   },
 
-  async loadAll(base, paths) {
-    return (await Promise.all(paths.map((path) => this.loadFile(base, path)))).flat();
-  },
-
-  isSound(path) {
-    return path.toLowerCase().endsWith('.mp3');
+  async loadAll(base, items, counted) {
+    return (await Promise.all(items.map((item) => this.loadItem(base, item, counted)))).flat();
   },
 
   // True while the sound at path is still on its way.
@@ -86,20 +166,41 @@ var WispvireMedia = {
     return this.pending.has(path);
   },
 
-  // Writes each sound as it comes and tells the program; one that cannot be fetched
-  // arrives empty, as a file the browser cannot decode.
-  async loadLater(Module, base, paths) {
-    await Promise.all(paths.map(async (path) => {
-      let files = [];
+  // Writes each sound as it comes, a slice at a time, and tells the program of each slice,
+  // so that a long tune starts with its first; one that cannot be fetched or decoded
+  // arrives empty, as a broken file does.
+  async loadSounds(Module, base, sounds) {
+    const arrived = (path, complete) => Module.ccall('wv_sound_arrived', 'number', ['string', 'number'],
+      [path, complete ? 1 : 0]);
+    await Promise.all(sounds.map(async (item) => {
+      const path = item.path;
+      let file = null;
       try {
-        files = await this.loadFile(base, path);
+        const bytes = await this.fetchBytes(base + path, null, false);
+        Module.FS.writeFile('/' + path, bytes);
+        await this.decodePcm(bytes, (part, total) => {
+          file = file || Module.FS.open('/' + path + '.pcm', 'w');
+          Module.FS.write(file, part, 0, part.length);
+          this.makeRoom(file, total);
+          arrived(path, false);
+        });
       } catch (error) {
         console.warn('Wispvire: cannot load ' + path + ': ' + error);
       }
-      this.install(Module, files);
+      if (file) Module.FS.close(file);
+      while (arrived(path, true)) await this.breath();
       this.pending.delete(path);
-      Module.ccall('wv_sound_arrived', null, ['string'], [path]);
     }));
+  },
+
+  // Gives a file being written in pieces room for total bytes at once: MEMFS would grow a
+  // large file by an eighth at a time, copying it whole each time.
+  makeRoom(file, total) {
+    const node = file.node;
+    if (!node || !(node.contents instanceof Uint8Array) || node.contents.length >= total) return;
+    const contents = new Uint8Array(total);
+    contents.set(node.contents.subarray(0, node.usedBytes));
+    node.contents = contents;
   },
 
   install(Module, files) {
@@ -110,22 +211,55 @@ var WispvireMedia = {
     }
   },
 
-  // Makes the program wait for the media it needs first, loaded in parallel with its wasm;
-  // with soundsLater, the sounds follow once it runs.
-  attach(Module, base, onError, soundsLater = true) {
+  // Makes the program wait for the media it needs first; with soundsLater, the other
+  // pictures and then the sounds follow once it runs, else everything comes first. With a
+  // program name, its loader and wasm come too, compressed (NAME.js.gz and NAME.wasm.gz,
+  // fetched at once, beside the list), counted with the first frame's bytes: the loader
+  // runs as a script of the page, the wasm through Emscripten's instantiateWasm.
+  attach(Module, base, onError, soundsLater = true, program = null) {
     const listed = this.list(base);
-    const later = listed.then((list) => soundsLater ? list.filter((path) => this.isSound(path)) : []);
-    const first = Promise.all([listed, later]).then(([list, sounds]) =>
-      this.loadAll(base, list.filter((path) => !sounds.includes(path))));
+    let received = 0, total = 0;
+    const counted = (n) => {
+      received += n;
+      this.onProgress(received, total);
+    };
+    listed.then((list) => {
+      total = list.first.concat(program ? list.program : []).reduce((sum, item) => sum + item.bytes, 0);
+      this.onProgress(received, total);
+    }, () => {});
+    if (program) {
+      const part = (name) => this.loadItem(base, {path: program + name}, counted).then(([[, bytes]]) => bytes);
+      const wasm = part('.wasm.gz');
+      Module.instantiateWasm = (imports, receive) => {
+        wasm.then((bytes) => WebAssembly.instantiate(bytes, imports))
+          .then((result) => receive(result.instance, result.module), onError);
+        return {};
+      };
+      part('.js.gz').then((bytes) => {
+        const script = document.createElement('script');
+        script.src = URL.createObjectURL(new Blob([bytes], {type: 'text/javascript'}));
+        document.body.appendChild(script);
+      }, onError);
+    }
+    const first = listed.then((list) =>
+      this.loadAll(base, soundsLater ? list.first : list.first.concat(list.later, list.sounds), counted));
     let ready;
     const running = new Promise((resolve) => (ready = resolve));
-    this.loaded = Promise.all([later, running]).then(([sounds]) => this.loadLater(Module, base, sounds));
+    const later = Promise.all([listed, running]).then(([list]) => (soundsLater ? list : null));
+    this.pictures = later.then((list) => list && this.loadAll(base, list.later)).then((files) => {
+      if (files) this.install(Module, files);
+      this.picturesIn = true;
+    });
+    this.loaded = Promise.all([later, this.pictures])
+      .then(([list]) => list && this.loadSounds(Module, base, list.sounds));
     Module.preRun = (Module.preRun || []).concat([() => {
       Module.addRunDependency('wispvire-media');
-      Promise.all([first, later]).then(([files, sounds]) => {
+      Promise.all([first, listed]).then(([files, list]) => {
         this.install(Module, files);
-        for (const path of sounds) this.pending.add(path);
-        this.install(Module, sounds.map((path) => [path, new Uint8Array(0)]));
+        if (soundsLater) {
+          for (const item of list.sounds) this.pending.add(item.path);
+          this.install(Module, list.sounds.map((item) => [item.path, new Uint8Array(0)]));
+        }
         Module.removeRunDependency('wispvire-media');
       }, onError);
     }]);

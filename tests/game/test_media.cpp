@@ -358,6 +358,31 @@ TEST(MediaFiles, SoundsMeetTheLoudnessPlan) {
   }
 }
 
+// The browser's smaller copies of the music (pack_web.py ships them in place of the game's),
+// decoded as the game decodes them: as loud as the game's own within a tenth of an LU,
+// under the same true-peak ceiling, as long within one MP3 frame, and smaller by half.
+TEST(MediaFiles, WebMusicMeasuresAsTheGamesOwn) {
+  for (const char* Music : {media::IntroMusic, media::GameOverMusic}) {
+    SCOPED_TRACE(Music);
+    const std::string Web = "../web-media/SND/" + std::string(media::NameInFolder(Music));
+    const auto Game = platform::audio::DecodedPcm(Snd(Music));
+    const auto Browser = platform::audio::DecodedPcm(Web);
+    ASSERT_TRUE(Game.has_value());
+    ASSERT_TRUE(Browser.has_value());
+    const loudness::TMeasurement G =
+        loudness::Measure(Game->Samples, Game->Channels, platform::audio::kSampleRate);
+    const loudness::TMeasurement B =
+        loudness::Measure(Browser->Samples, Browser->Channels, platform::audio::kSampleRate);
+    EXPECT_NEAR(B.Lufs, G.Lufs, 0.1);
+    EXPECT_LT(B.TruePeakDb, mediagen::kTruePeakCeilingDbtp);
+    const auto Frames = [](const platform::audio::TDecodedPcm& Pcm) {
+      return double(Pcm.Samples.size()) / Pcm.Channels;
+    };
+    EXPECT_NEAR(Frames(*Browser), Frames(*Game), 1152);
+    EXPECT_LT(fs::file_size(Web) * 2, fs::file_size(Snd(Music)) + 4096);
+  }
+}
+
 // The menu tune ends on a chord that rings out: loud in its last seconds, fading to
 // silence, not cut off.
 TEST(MediaFiles, MenuTuneEndsOnARingingChord) {

@@ -9,6 +9,9 @@
   touch   on a phone (Chromium's mobile emulation, touch events): a two-finger tap starts
           the game of two ducks, a tap the game of one (in full screen), one tap is one
           shot, and taps shoot a duck down; the page's hints speak of taps
+  first   only what the menu shows is fetched before its first frame (the page's resource
+          timing); a file that fails shows a message and its Retry fetches it again; a
+          click before the playfield's pictures have come starts the game once they have
   offline a first visit installs the page (its manifest and icons) and its service worker;
           with the server gone, a reload reaches the menu and a wave plays; a new build
           takes over at a later visit, and the old build's cache is gone
@@ -58,7 +61,23 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
 
 
 class CountingHandler(QuietHandler):
-    """Counts the bytes of the bodies it sends on its server's sent_bytes."""
+    """Counts the bytes of the bodies it sends on its server's sent_bytes, and its requests;
+    the server's faults, by file name, make a file fail ('fail' for its next request) or
+    wait until an event is set."""
+
+    def do_GET(self):
+        with self.server.lock:
+            self.server.requests += 1
+            name = os.path.basename(self.path.split('?')[0])
+            fault = self.server.faults.get(name)
+            if fault == 'fail':
+                del self.server.faults[name]
+        if fault == 'fail':
+            self.send_error(503)
+            return
+        if fault:
+            fault.wait(60)
+        super().do_GET()
 
     def copyfile(self, source, outputfile):
         start = source.tell()
@@ -71,6 +90,8 @@ def serve(folder, port=0):
     server = http.server.ThreadingHTTPServer(('127.0.0.1', port), functools.partial(CountingHandler, directory=folder))
     server.lock = threading.Lock()
     server.sent_bytes = 0
+    server.requests = 0
+    server.faults = {}
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server, 'http://127.0.0.1:%d/' % server.server_address[1]
 
@@ -404,6 +425,53 @@ def assert_no_console_errors(driver):
     assert not errors, 'console errors: %s' % errors
 
 
+# What the first menu frame may wait for: the page's scripts, the list, the wasm and the
+# menu's pictures (and what the browser asks for by itself: the manifest and its icon).
+FIRST_FRAME_FILES = {'media.js', 'app.js', 'wispvire.js.gz', 'media.json', 'wispvire.wasm.gz', 'media-first.gz',
+                     'manifest.webmanifest', 'wispvire-192.png'}
+
+# The files the page fetched, [name, body bytes, started before the first frame], once it
+# has shown the first frame.
+FETCHED = """
+const s = Module.wvApp.stats, shown = s.startMs + s.firstFrameMs;
+return performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'))
+  .map((e) => [e.name.replace(/^.*\\//, '') || 'index.html', e.encodedBodySize, e.startTime < shown]);
+"""
+
+
+def run_first(args, driver, url):
+    playfield_pictures = threading.Event()
+    args.server.faults.update({'media-first.gz': 'fail', 'media-later.gz': playfield_pictures})
+    driver.get(url + 'dist/index.html')
+    failure = wait_for('the failure message', lambda: page(
+        driver, '!document.querySelector("#loader .failure").hidden && '
+                'document.querySelector("#loader .failure").textContent'), 30)
+    assert 'media-first.gz' in failure and '503' in failure, failure
+    assert page(driver, 'Module.wvApp.stats.firstFrameMs === null'), 'a first frame without its pictures'
+    if args.screenshot:
+        driver.save_screenshot(args.screenshot)
+    driver.find_element('css selector', '#loader button').click()
+    wait_for('the first frame after Retry', lambda: page(driver, 'Module.wvApp.stats.firstFrameMs'), 30)
+    c = Canvas(driver)
+    wait_for('the menu', lambda: is_menu(c), 10)
+    assert page(driver, 'document.getElementById("loader").hidden'), 'the loading screen stays over the menu'
+    # A click on the menu while the playfield's pictures are still coming waits for them.
+    click(driver, c.width // 2, c.height // 3)
+    time.sleep(1)
+    assert is_menu(c) and not page(driver, 'WispvireMedia.picturesIn'), 'a game without its pictures'
+    playfield_pictures.set()
+    wait_for('the playfield once its pictures are in', lambda: is_playfield(c), 10)
+    fetched = driver.execute_script(FETCHED)
+    first = [(name, size) for name, size, before in fetched if before]
+    print('before the first frame: %d files, %d bytes: %s' % (len(first), sum(s for _, s in first), first))
+    extra = {name for name, _ in first} - FIRST_FRAME_FILES - {'index.html'}
+    assert not extra, 'fetched before the first frame: %s' % extra
+    assert {'wispvire.wasm.gz', 'media-first.gz'} <= {name for name, _ in first}, first
+    errors = [e for e in console_errors(driver) if 'media-first.gz' not in e or '503' not in e]
+    assert not errors, 'console errors: %s' % errors
+    print('Retry fetched the failed pack; a click on the menu waited for the playfield')
+
+
 def run_play(args, driver, url):
     from selenium.webdriver.common.keys import Keys
     started = time.monotonic()
@@ -731,7 +799,7 @@ def run_phone(args, driver, url):
     assert_no_console_errors(driver)
 
 
-CASES = {'frames': run_frames, 'play': run_play, 'touch': run_touch, 'offline': run_offline,
+CASES = {'first': run_first, 'frames': run_frames, 'play': run_play, 'touch': run_touch, 'offline': run_offline,
          'hidden': run_hidden, 'mute': run_mute, 'phone': run_phone}
 
 
@@ -745,7 +813,7 @@ def main():
     parser.add_argument('--shots', help='a folder where the phone test saves a screenshot of each state')
     parser.add_argument('--size', default='1024x768', help='the browser window, WIDTHxHEIGHT')
     args = parser.parse_args()
-    if not os.path.exists(os.path.join(args.web_build, 'dist', 'wispvire.wasm')):
+    if not os.path.exists(os.path.join(args.web_build, 'dist', 'wispvire.wasm.gz')):
         skip('no web build in %s: run "make web" to build it and test it' % args.web_build)
     # The offline test builds again: it serves a copy of the page.
     args.folder = tempfile.mkdtemp(prefix='wv-web-')

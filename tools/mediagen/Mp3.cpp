@@ -14,7 +14,7 @@ namespace {
 
 using LameHandle = std::unique_ptr<lame_global_flags, int (*)(lame_global_flags*)>;
 
-LameHandle OpenEncoder() {
+LameHandle OpenEncoder(int Kbps) {
   LameHandle Lame(lame_init(), &lame_close);
   if (!Lame) throw std::runtime_error("lame_init failed");
   lame_set_in_samplerate(Lame.get(), kSampleRate);
@@ -22,7 +22,7 @@ LameHandle OpenEncoder() {
   lame_set_num_channels(Lame.get(), 1);
   lame_set_mode(Lame.get(), MONO);
   lame_set_VBR(Lame.get(), vbr_off);
-  lame_set_brate(Lame.get(), 128);
+  lame_set_brate(Lame.get(), Kbps);
   lame_set_quality(Lame.get(), 2);
   // No ID3 tag and no Xing/LAME info frame: nothing but audio frames.
   lame_set_write_id3tag_automatic(Lame.get(), 0);
@@ -31,8 +31,8 @@ LameHandle OpenEncoder() {
   return Lame;
 }
 
-std::vector<unsigned char> EncodeMp3(const std::vector<float>& Samples) {
-  LameHandle Lame = OpenEncoder();
+std::vector<unsigned char> EncodeMp3(const std::vector<float>& Samples, int Kbps) {
+  LameHandle Lame = OpenEncoder(Kbps);
   std::vector<short> Pcm(Samples.size());
   std::transform(Samples.begin(), Samples.end(), Pcm.begin(),
                  [](float S) { return short(std::lround(std::clamp(S, -1.0f, 1.0f) * 32767.0f)); });
@@ -49,15 +49,15 @@ std::vector<unsigned char> EncodeMp3(const std::vector<float>& Samples) {
 
 }  // namespace
 
-void WriteMp3(const std::string& Path, const std::vector<float>& Samples) {
-  const std::vector<unsigned char> Bytes = EncodeMp3(Samples);
+void WriteMp3(const std::string& Path, const std::vector<float>& Samples, int Kbps) {
+  const std::vector<unsigned char> Bytes = EncodeMp3(Samples, Kbps);
   std::ofstream File(Path, std::ios::binary);
   File.write(reinterpret_cast<const char*>(Bytes.data()), std::streamsize(Bytes.size()));
   if (!File) throw std::runtime_error("cannot write " + Path);
 }
 
 std::vector<float> ThroughMp3(const std::vector<float>& Samples) {
-  std::vector<unsigned char> Bytes = EncodeMp3(Samples);
+  std::vector<unsigned char> Bytes = EncodeMp3(Samples, kGameKbps);
   std::unique_ptr<std::remove_pointer_t<hip_t>, int (*)(hip_t)> Decoder(hip_decode_init(),
                                                                         &hip_decode_exit);
   if (!Decoder) throw std::runtime_error("hip_decode_init failed");

@@ -1,7 +1,8 @@
 // mediagen: draws every picture and synthesises every sound of Wispvire.
 //   mediagen <out>/MEDIA [--contact-sheet <file.png>] [--icons <hicolor folder>]
-// writes <out>/MEDIA/GFX/* and <out>/MEDIA/SND/*, and the desktop icon in every size;
-// the same source gives the same bytes.
+//            [--web-sounds <folder>]
+// writes <out>/MEDIA/GFX/* and <out>/MEDIA/SND/*, the desktop icon in every size, and the
+// browser's smaller copies of the music; the same source gives the same bytes.
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -12,6 +13,7 @@
 #include "Bmp.h"
 #include "ContactSheet.h"
 #include "Jpeg.h"
+#include "LoudnessPlan.h"
 #include "Mp3.h"
 #include "Sounds.h"
 
@@ -24,6 +26,7 @@ struct Options {
   std::string MediaDir;
   std::string ContactSheet;
   std::string IconDir;
+  std::string WebSoundDir;
 };
 
 bool ParseArgs(int Argc, char** Argv, Options& Out) {
@@ -33,6 +36,8 @@ bool ParseArgs(int Argc, char** Argv, Options& Out) {
       Out.ContactSheet = Argv[++I];
     else if (Arg == "--icons" && I + 1 < Argc)
       Out.IconDir = Argv[++I];
+    else if (Arg == "--web-sounds" && I + 1 < Argc)
+      Out.WebSoundDir = Argv[++I];
     else if (!Arg.empty() && Arg[0] != '-' && Out.MediaDir.empty())
       Out.MediaDir = Arg;
     else
@@ -58,9 +63,16 @@ void WritePictures(const fs::path& Gfx, const std::vector<Sheet>& Sheets) {
   }
 }
 
-void WriteSounds(const fs::path& Snd) {
+// The game's sounds into Snd; with Web, the music again, smaller, into Web.
+void WriteSounds(const fs::path& Snd, const std::string& Web) {
   fs::create_directories(Snd);
-  for (const Sound& S : MakeSounds()) WriteMp3((Snd / S.Name).string(), S.Samples);
+  if (!Web.empty()) fs::create_directories(Web);
+  for (const Sound& S : MakeSounds()) {
+    WriteMp3((Snd / S.Name).string(), S.Samples);
+    const TPlannedSound* Planned = PlannedSound(S.Name);
+    if (!Web.empty() && Planned && Planned->Group == TGroup::Music)
+      WriteMp3((fs::path(Web) / S.Name).string(), S.Samples, kWebMusicKbps);
+  }
 }
 
 }  // namespace
@@ -69,14 +81,14 @@ int main(int Argc, char** Argv) {
   Options Opts;
   if (!ParseArgs(Argc, Argv, Opts)) {
     std::cerr << "usage: mediagen <MEDIA folder> [--contact-sheet <file.png>]"
-                 " [--icons <hicolor folder>]\n";
+                 " [--icons <hicolor folder>] [--web-sounds <folder>]\n";
     return 2;
   }
   try {
     const std::vector<Sheet> Sheets = AllSheets();
     if (!Opts.MediaDir.empty()) {
       WritePictures(fs::path(Opts.MediaDir) / "GFX", Sheets);
-      WriteSounds(fs::path(Opts.MediaDir) / "SND");
+      WriteSounds(fs::path(Opts.MediaDir) / "SND", Opts.WebSoundDir);
     }
     if (!Opts.ContactSheet.empty()) WriteContactSheet(Opts.ContactSheet, Sheets);
     if (!Opts.IconDir.empty()) WriteIcons(Opts.IconDir);
