@@ -179,8 +179,10 @@ bool RunInWindow(THost& Host, TPreferences& Preferences, bool Windowed) {
   return true;
 }
 
-// The player's settings, read once when the application adopts its form.
+// The player's settings and the command line's, read once when the application adopts its
+// form.
 std::optional<TPreferences> Preferences;
+TStartOptions Options;
 
 }  // namespace
 
@@ -195,14 +197,17 @@ TApplication::TApplication() = default;
 TApplication::~TApplication() = default;
 
 void TApplication::Adopt(std::unique_ptr<TForm> Form) {
-  // A game that cannot be seen is not started: no sound, no invisible process.
-  const std::string Problem = display::Open();
+  // A game that cannot be seen is not started: no sound, no invisible process. The screen
+  // is laid out at the block the player asked for, else at the desktop's scale.
+  Preferences.emplace();
+  Options = ParseStartOptions(Arguments);
+  const int AskedScale = Options.Scale.value_or(Preferences->Scale());
+  const std::string Problem = display::Open(AskedScale);
   if (!Problem.empty()) {
     std::fprintf(stderr, "Wispvire: %s\n", Problem.c_str());
     return;
   }
   // The system's devices, on the screen size the display reported, and the player's mute.
-  Preferences.emplace();
   Preferences->ApplyMute();
   Host_ = std::make_unique<THost>();
   Host_->Adopt(std::move(Form));
@@ -211,7 +216,7 @@ void TApplication::Adopt(std::unique_ptr<TForm> Form) {
 int TApplication::Run() {
   int ExitCode = 1;
   if (Host_) {
-    const bool Windowed = WindowedAsked(Arguments).value_or(Preferences->Windowed());
+    const bool Windowed = Options.Windowed.value_or(Preferences->Windowed());
     const bool Shown = Host_->Form() == nullptr || RunInWindow(*Host_, *Preferences, Windowed);
     Host_->DestroyForm();
     if (Shown) ExitCode = Host_->ExitCode().value_or(0);

@@ -1,9 +1,14 @@
 #include "backends/desktop/SdlDisplay.h"
 
 #include <SDL.h>
+#include <X11/Xlib.h>
+#include <X11/Xresource.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 #include "platform/canvas/Scale.h"
 #include "platform/host/Form.h"
@@ -26,6 +31,45 @@ bool Requested(const char* Driver) {
   return Wanted != nullptr && std::strstr(Wanted, Driver) != nullptr;
 }
 
+std::optional<double> Positive(const char* Text) {
+  if (Text == nullptr) return std::nullopt;
+  double Value = 0;
+  const char* End = Text + std::strlen(Text);
+  const auto [Stop, Error] = std::from_chars(Text, End, Value);
+  if (Error != std::errc() || Stop != End || !(Value > 0)) return std::nullopt;
+  return Value;
+}
+
+// Xft.dpi from the X resources, which GNOME, KDE and Xfce set to 96 times their scale.
+std::optional<double> XftDpi() {
+  const std::unique_ptr<Display, int (*)(Display*)> Connection(XOpenDisplay(nullptr),
+                                                               XCloseDisplay);
+  if (!Connection) return std::nullopt;
+  const char* Resources = XResourceManagerString(Connection.get());
+  if (Resources == nullptr) return std::nullopt;
+  XrmInitialize();
+  const XrmDatabase Database = XrmGetStringDatabase(Resources);
+  std::optional<double> Dpi;
+  char* Type = nullptr;
+  XrmValue Value{};
+  if (XrmGetResource(Database, "Xft.dpi", "Xft.Dpi", &Type, &Value) == True &&
+      Value.addr != nullptr)
+    Dpi = Positive(std::string(Value.addr, Value.size).c_str());
+  XrmDestroyDatabase(Database);
+  return Dpi;
+}
+
+// The desktop's scale as the desktop states it: the toolkits' own variables where the
+// player set them, else the X resources' Xft.dpi; 1 where nothing says.
+double DesktopScale(const char* Driver) {
+  if (const auto Gdk = Positive(std::getenv("GDK_SCALE"))) return *Gdk;
+  if (const auto Qt = Positive(std::getenv("QT_SCALE_FACTOR"))) return *Qt;
+  if (std::strcmp(Driver, "x11") == 0) {
+    if (const auto Dpi = XftDpi()) return *Dpi / 96;
+  }
+  return 1;
+}
+
 std::string Refuse(std::string Why) {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return Why;
@@ -33,7 +77,7 @@ std::string Refuse(std::string Why) {
 
 }  // namespace
 
-std::string Open() {
+std::string Open(int AskedScale) {
   if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return "";
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -56,7 +100,7 @@ std::string Open() {
                   " bits per pixel, the game needs 15 or more");
   }
   // The game plays on the logical screen; only the presentation knows the scale.
-  const TScreenSize Logical = LogicalScreenSize(Mode.w, Mode.h);
+  const TScreenSize Logical = LogicalScreenSize(Mode.w, Mode.h, DesktopScale(Driver), AskedScale);
   called_by_backends::SetScreenSize(Logical.Width, Logical.Height);
   return "";
 }

@@ -5,8 +5,9 @@
 
 namespace platform::display {
 
-// Starts SDL's video and records the screen's size. On failure returns a sentence for
-// the player saying why, and leaves video closed; "" on success.
-std::string Open();
+// Starts SDL's video and records the logical screen's size, at the block AskedScale or,
+// for kScaleAuto, at the desktop's own scale. On failure returns a sentence for the player
+// saying why, and leaves video closed; "" on success.
+std::string Open(int AskedScale);
 
 }  // namespace platform::display

@@ -36,10 +36,11 @@ bool ShowWhole = true;
 
 // clang-format off
 // NOLINTBEGIN: the bodies are JavaScript
-EM_JS(void, wv_screen_size, (int* Width, int* Height), {
+EM_JS(void, wv_screen_size, (int* Width, int* Height, double* Ratio), {
   const size = Module.wvApp.screenSize();
   HEAP32[Width >> 2] = size[0];
   HEAP32[Height >> 2] = size[1];
+  HEAPF64[Ratio >> 3] = size[2];
 });
 EM_JS(void, wv_open_screen, (int Width, int Height, const char* Caption), {
   Module.wvApp.openScreen(Width, Height, UTF8ToString(Caption));
@@ -157,8 +158,9 @@ void TApplication::Adopt(std::unique_ptr<TForm> Form) {
   Preferences->ApplyMute();
   int Width = 0;
   int Height = 0;
-  wv_screen_size(&Width, &Height);
-  const TScreenSize Logical = LogicalScreenSize(Width, Height);
+  double Ratio = 1;
+  wv_screen_size(&Width, &Height, &Ratio);
+  const TScreenSize Logical = LogicalScreenSize(Width, Height, Ratio, Preferences->Scale());
   TDevices Devices;
   Devices.ScreenWidth = Logical.Width;
   Devices.ScreenHeight = Logical.Height;

@@ -16,18 +16,20 @@ var Module = (function () {
   let width = 0, height = 0, running = false, audio = null, timer = 0;
   const boxes = [];
   // Figures the tests and the README read: the game's ticks so far, whether it is muted, the
-  // state of its Web Audio and the loudest sample of the last block it played.
+  // state of its Web Audio, the loudest sample of the last block it played, and the logical
+  // screen the game lays out for.
   const stats = {
-    startMs: performance.now(), firstFrameMs: null, paints: 0, peak: 0,
+    startMs: performance.now(), firstFrameMs: null, paints: 0, peak: 0, gameWidth: 0, gameHeight: 0,
     ticks: () => Module._wv_tick_count(),
     muted: () => Module._wv_muted() !== 0,
     sound: () => (audio ? audio.state : 'not started'),
   };
 
-  // The screen in device pixels; the game chooses the logical screen it lays out for.
+  // The screen in device pixels and the device pixels a CSS pixel takes; the game chooses
+  // the logical screen it lays out for.
   function screenSize() {
     const ratio = window.devicePixelRatio || 1;
-    return [Math.round(window.innerWidth * ratio), Math.round(window.innerHeight * ratio)];
+    return [Math.round(window.innerWidth * ratio), Math.round(window.innerHeight * ratio), ratio];
   }
 
   function showStatus(text) {
@@ -208,8 +210,12 @@ var Module = (function () {
     openScreen(w, h, caption) {
       width = w;
       height = h;
+      stats.gameWidth = w;
+      stats.gameHeight = h;
       canvas.width = w;
       canvas.height = h;
+      // Whole blocks stay sharp; a screen below the game's floor shows it shrunk, smoothed.
+      canvas.style.imageRendering = w > screenSize()[0] ? 'auto' : 'pixelated';
       document.title = caption;
       context = canvas.getContext('2d', {alpha: false});
       canvas.hidden = false;

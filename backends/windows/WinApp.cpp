@@ -36,6 +36,7 @@ bool SystemCursorShown = true;
 bool CursorWanted = true;  // as the loop last asked
 TLoop* TheLoop = nullptr;
 std::optional<TPreferences> Preferences;  // read once, when the application adopts its form
+TStartOptions Options;                    // the command line's, read then too
 
 // Whether the player is at the game, read from the system at each pass as the desktop reads
 // SDL's window flags: a window of the game's thread (its own, or a box over it) in front, and
@@ -364,10 +365,12 @@ TApplication::TApplication() = default;
 TApplication::~TApplication() = default;
 
 void TApplication::Adopt(std::unique_ptr<TForm> Form) {
-  const SIZE Size = TWinScreen::MonitorSize();
-  const TScreenSize Logical = LogicalScreenSize(Size.cx, Size.cy);
-  called_by_backends::SetScreenSize(Logical.Width, Logical.Height);
   Preferences.emplace();
+  Options = ParseStartOptions(Arguments);
+  const SIZE Size = TWinScreen::MonitorSize();
+  const TScreenSize Logical = LogicalScreenSize(Size.cx, Size.cy, TWinScreen::MonitorScale(),
+                                                Options.Scale.value_or(Preferences->Scale()));
+  called_by_backends::SetScreenSize(Logical.Width, Logical.Height);
   Preferences->ApplyMute();  // before the form starts its first sound
   Host_ = std::make_unique<THost>();
   Host_->Adopt(std::move(Form));
@@ -390,7 +393,7 @@ std::string backend::ProgramFolder() {
 int TApplication::Run() {
   int ExitCode = 1;
   if (Host_) {
-    const bool Windowed = WindowedAsked(Arguments).value_or(Preferences->Windowed());
+    const bool Windowed = Options.Windowed.value_or(Preferences->Windowed());
     const bool Shown = Host_->Form() == nullptr || RunInWindow(*Host_, Windowed);
     Host_->DestroyForm();
     if (Shown) ExitCode = Host_->ExitCode().value_or(0);

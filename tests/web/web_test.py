@@ -604,8 +604,53 @@ def run_mute(args, driver, url):
     print('M silences the sound and brings it back, the page remembers it, a damaged text gives the defaults')
 
 
+# Screens in CSS pixels at a device pixel ratio, and the logical screen the game must choose:
+# the phones at the floor's height (480) in their own shape, the laptop page in 2 x 2 blocks.
+SCALE_SCREENS = [
+    ('phone at 3, landscape', {'width': 844, 'height': 390, 'deviceScaleFactor': 3, 'mobile': True}, (1039, 480)),
+    ('phone at 2, landscape', {'width': 740, 'height': 360, 'deviceScaleFactor': 2, 'mobile': True}, (987, 480)),
+    ('laptop page at 2', {'width': 1280, 'height': 720, 'deviceScaleFactor': 2, 'mobile': False}, (1280, 720)),
+]
+DUCK_WIDTH = 76  # game pixels: the duck sheets' frame width (game/uGameDEF.h)
+
+
+def letter_height(c):
+    """The tallest run of bright rows in the menu's banner: its letters' height in game pixels."""
+    r, b = c.width, c.height
+    rows = c.box(r // 2 - 236, b - 101, 472, 81)
+    best = run = 0
+    for row in rows:
+        run = run + 1 if any(luma(p) > 150 for p in row) else 0
+        best = max(best, run)
+    return best
+
+
+def run_scale(args, driver, url):
+    for name, metrics, (width, height) in SCALE_SCREENS:
+        driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', metrics)
+        c = open_game(driver, url)
+        game = page(driver, '[Module.wvApp.stats.gameWidth, Module.wvApp.stats.gameHeight]')
+        assert game == [width, height], '%s: the game lays out for %s, not %dx%d' % (name, game, width, height)
+        assert (c.width, c.height) == (width, height), '%s: a canvas of %dx%d' % (name, c.width, c.height)
+        # The whole frame on the page: the canvas covers the viewport, the frame fitted in it.
+        box = page(driver, 'document.getElementById("screen").getBoundingClientRect().toJSON()')
+        assert (box['left'], box['top'], box['width'], box['height']) == (0, 0, metrics['width'], metrics['height']), box
+        css = min(metrics['width'] / width, metrics['height'] / height)
+        letters = letter_height(c) * css
+        duck = DUCK_WIDTH * css
+        print('%s (%dx%d CSS at %g): plays on %dx%d, %.2f device pixels a game pixel; letters %.1f CSS px, '
+              'a duck %.0f CSS px wide' % (name, metrics['width'], metrics['height'], metrics['deviceScaleFactor'],
+                                           width, height, css * metrics['deviceScaleFactor'], letters, duck))
+        if metrics['mobile']:
+            assert letters >= 9, '%s: letters %.1f CSS pixels tall' % (name, letters)
+            assert duck >= 40, '%s: a duck %.0f CSS pixels wide' % (name, duck)
+        if args.screenshot:
+            driver.save_screenshot(args.screenshot.replace('.png', '-%dx%d.png' % (metrics['width'], metrics['height'])))
+    assert_no_console_errors(driver)
+
+
 CASES = {'frames': run_frames, 'play': run_play, 'touch': run_touch, 'offline': run_offline,
-         'hidden': run_hidden, 'mute': run_mute}
+         'hidden': run_hidden, 'mute': run_mute, 'scale': run_scale}
 
 
 def main():
