@@ -17,12 +17,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb :92 -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
+Xvfb :92 -screen 0 "${size}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
 pids+=($!)
 export DISPLAY=:92 XDG_CONFIG_HOME=$work/config SDL_AUDIODRIVER=dummy
 sleep 1
 # As xrdb -merge leaves it.
-xprop -root -format RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "$(printf 'Xft.dpi:\t%s\n' "$dpi")"
+xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "$(printf 'Xft.dpi:\t%s\n' "$dpi")"
 (cd "$build/dist" && exec ./wispvire) &
 pids+=($!)
 sleep 4
