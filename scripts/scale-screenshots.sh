@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The game at a desktop's scale, for the README: an Xvfb of the given size whose X resources
-# say Xft.dpi as a desktop scaled to DPI / 96 sets it, the game started on it, a screenshot of
-# its menu and of its first wave. Needs the native build.
+# say Xft.dpi as a desktop scaled to DPI / 96 sets it, the game started on it, and a
+# screenshot of its first round. Needs the native build.
 # Usage: scripts/scale-screenshots.sh WIDTHxHEIGHT DPI [FOLDER]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,7 +26,6 @@ xprop -root -f RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "$(printf 'Xft.dpi:\t%s
 (cd "$build/dist" && exec ./wispvire) &
 pids+=($!)
 sleep 4
-import -window root "$out/${size}-dpi${dpi}-menu.png"
 xdotool mousemove 10 10 click 1
 sleep 4
 import -window root "$out/${size}-dpi${dpi}-wave.png"
