@@ -20,6 +20,15 @@ constexpr int kDesignHeight = 1080;
 constexpr int kMinLogicalWidth = 640;
 constexpr int kMinLogicalHeight = 480;
 
+// A screen as its platform states it: its size in device pixels, and how many of them make
+// one point of the platform at its scale (1 at 100 %, 1.5 at 150 %, a phone's device pixel
+// ratio).
+struct TPhysicalScreen {
+  int Width = 0;
+  int Height = 0;
+  double Scale = 1.0;
+};
+
 // The player's choice of block size; 0 leaves it to the platform's scale.
 constexpr int kScaleAuto = 0;
 constexpr int kMaxScale = 8;
