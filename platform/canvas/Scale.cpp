@@ -47,11 +47,6 @@ TScreenSize LogicalScreenSize(int Width, int Height, double Factor, int Asked) {
   const int Wanted = Asked > 0 ? std::min(Asked, kMaxScale) : std::max(WholeScale(Factor), Design);
   const int S =
       std::max(1, std::min({Wanted, Width / kMinLogicalWidth, Height / kMinLogicalHeight}));
-  // Where the floor holds the block back on a screen of 2 or more device pixels a point (a
-  // phone, whose floor-bound block would shrink everything by a third or a half), the floor
-  // itself is shown at a fractional scale: there a device pixel is too small to see the
-  // uneven columns of nearest-neighbour enlarging. Coarser screens keep whole blocks.
-  if (Asked <= 0 && S < Wanted && Factor >= 2) return FloorInShape(Width, Height);
   return {Width / S, Height / S, S};
 }
 

@@ -52,9 +52,9 @@ int WholeScale(double Factor);
 // - the block is WholeScale(Factor), or Asked, and at least 2 where the screen holds the
 //   design size twice (a 4K monitor plays as 1920 x 1080 at any scale, unless asked);
 // - never so large that the logical screen falls below kMinLogicalWidth x kMinLogicalHeight;
-// - a screen below that floor, and one of a Factor of 2 or more (a phone) whose block the
-//   floor holds back, lay out for the floor's size in their own shape, shown fitted
-//   (Block 0): smaller than asked below the floor, at a fractional scale on the phone.
+// - a screen below that floor lays out for the floor's size in its own shape, shown shrunk
+//   (Block 0). A phone whose block the floor holds back keeps whole blocks, crisp: 844 x 390
+//   at a ratio of 3 plays on 1266 x 585 in 2 x 2 blocks.
 TScreenSize LogicalScreenSize(int Width, int Height, double Factor = 1.0, int Asked = kScaleAuto);
 
 // Copies Area of Frame into a picture S times as large (Pitch bytes a row) whose logical
