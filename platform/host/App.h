@@ -10,6 +10,7 @@
 
 #include "platform/canvas/Scale.h"
 #include "platform/host/Form.h"
+#include "platform/host/StartOptions.h"
 
 namespace platform {
 
@@ -49,6 +50,7 @@ class TApplication {
  private:
   void Adopt(std::unique_ptr<TForm> Form);
   std::unique_ptr<TPreferences> Preferences_;
+  TStartOptions Options_;  // read from Arguments once, when the form is adopted
   std::unique_ptr<THost> Host_;
 };
 
@@ -58,9 +60,9 @@ extern TApplication Application;
 namespace backend {
 // Opens the display the game is shown on. Returns a sentence for the player saying why the
 // game cannot be shown there, or "" when it can; then Physical holds the screen's size in
-// device pixels (left 0 where there is no screen), and Devices any device of the backend's
-// own choice (a sound output, a clock).
-std::string OpenDisplay(TScreenSize& Physical, TDevices& Devices);
+// device pixels (left 0 where there is no screen) and the platform's scale, and Devices any
+// device of the backend's own choice (a sound output, a clock).
+std::string OpenDisplay(TPhysicalScreen& Physical, TDevices& Devices);
 // The player's preferences, read from where this platform keeps them.
 std::unique_ptr<TPreferences> LoadPreferences();
 // Runs the host's form in a window, the whole screen or the window the player chose, until
