@@ -2,11 +2,14 @@
 // start. It takes the title, creates the main form and runs the message loop over the
 // backend's window, screen, events and timer, through one THost (platform/host/Host.h).
 #pragma once
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/host/Form.h"
+#include "platform/host/StartOptions.h"
 
 namespace platform {
 
@@ -24,8 +27,12 @@ class TApplication {
   // The program's arguments, its name left out: the backend reads its own options there.
   std::vector<std::string> Arguments;
 
-  // Takes the command line of the program start.
-  void Initialize(int Count, char** Values) { Arguments.assign(Values + 1, Values + Count); }
+  // Takes the command line of the program start; --version is answered here and ends the
+  // program before any window opens.
+  void Initialize(int Count, char** Values) {
+    Arguments.assign(Values + 1, Values + Count);
+    if (VersionWritten(Arguments, stdout)) std::exit(0);
+  }
 
   // Creates the main form, sets Reference to it before its FormCreate runs, and runs
   // FormCreate.
