@@ -46,8 +46,10 @@ src=$work/$name
 if [ -f "$win_deps/lib/libmpg123.a" ]; then
   mkdir -p "$src/build-win/deps"
   cp -a "$win_deps/include" "$win_deps/lib" "$win_deps/stamps" "$src/build-win/deps/"
-  # The .pc files name the folder they were built for.
-  sed -i "s|^prefix=.*|prefix=$src/build-win/deps|" "$src/build-win/deps/lib/pkgconfig/"*.pc
+  # The .pc files name the folder they were built in.
+  for pc in "$src/build-win/deps/lib/pkgconfig/"*.pc; do
+    sed -i "s|$(sed -n 's/^prefix=//p' "$pc")|$src/build-win/deps|g" "$pc"
+  done
 fi
 make -C "$src" JOBS="$jobs" \
   CMAKE_FLAGS="-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWV_BUILD_TESTS=OFF" \
@@ -62,6 +64,11 @@ deb=wispvire_${version}_amd64.deb
   exit 1
 }
 dpkg-deb -R "$work/cpack/$deb" "$work/deb"
+# Whatever the umask: the folders as a package has them, the sums in the files' order.
+chmod 0755 "$work/deb" "$work/deb/DEBIAN"
+(cd "$work/deb" && find . -path ./DEBIAN -prune -o -type f -printf '%P\0' | LC_ALL=C sort -z |
+  xargs -0 md5sum >DEBIAN/md5sums)
+chmod 0644 "$work/deb/DEBIAN/md5sums"
 dpkg-deb --root-owner-group -Zxz --build "$work/deb" "$out/$deb" >/dev/null
 
 cp "$src/build-win/Wispvire-$version-win64.zip" "$src/build-win/Wispvire-$version-setup.exe" "$out/"

@@ -4,6 +4,7 @@
 # month ahead (faketime), another user name and home, and umask 077. Prints both SHA-256 of
 # every file, and diffoscope's report on each file that differs.
 #   test-reproducible.sh        (JOBS, WIN_DEPS and ALLOW_DIRTY as for release.sh)
+# FIRST=release/<version> compares with a release of this commit made before, building once.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 for tool in faketime diffoscope; do
@@ -11,9 +12,14 @@ for tool in faketime diffoscope; do
 done
 
 other=$(mktemp -d /tmp/wispvire-reproducible.XXXXXX)
-echo "== first build: release/"
-bash "$root/scripts/release.sh" "$root/release" | tee "$other/first.log"
-first=$(sed -n 's/^RELEASE_DIR=//p' "$other/first.log")
+if [ -n "${FIRST:-}" ]; then
+  first=$(realpath "$FIRST")
+  echo "== first build: $first, made before"
+else
+  echo "== first build: release/"
+  bash "$root/scripts/release.sh" "$root/release" | tee "$other/first.log"
+  first=$(sed -n 's/^RELEASE_DIR=//p' "$other/first.log")
+fi
 
 echo "== second build: $other/somewhere/else, clock +400 days, user wvrepro, umask 077"
 mkdir -p "$other/home"
