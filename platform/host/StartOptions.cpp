@@ -15,7 +15,8 @@ std::optional<bool> WindowedAsked(const std::vector<std::string>& Arguments) {
     } else if (Argument == "--fullscreen") {
       Windowed = false;
     } else {
-      std::fprintf(stderr, "Wispvire: unknown option %s (known: --windowed, --fullscreen, --version)\n",
+      std::fprintf(stderr,
+                   "Wispvire: unknown option %s (known: --windowed, --fullscreen, --version)\n",
                    Argument.c_str());
     }
   }
