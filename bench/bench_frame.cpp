@@ -570,7 +570,7 @@ void BM_Present(benchmark::State& State, bool Whole) {
     return;
   }
   {
-    platform::TSdlScreen Screen;
+    platform::desktop::TSdlScreen Screen;
     if (!Screen.Open("bench", W, H, false)) {
       State.SkipWithError(SDL_GetError());
     } else {

@@ -42,7 +42,7 @@ void LoadJpeg(const uint8_t* Data, size_t Size) {
 }
 
 void LoadMp3(const uint8_t* Data, size_t Size) {
-  const platform::audio::TLoadResult Loaded = platform::audio::DecodeMp3(Data, Size);
+  const platform::audio::TLoadResult Loaded = platform::backend::DecodeMp3(Data, Size);
   if (!Loaded.Sound) {
     if (Loaded.Error == platform::BASS_OK) std::abort();  // a failure must say why
     return;

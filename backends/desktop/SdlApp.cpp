@@ -21,9 +21,7 @@
 #include "platform/system/Settings.h"
 
 namespace platform {
-
-TApplication Application;
-
+namespace desktop {
 namespace {
 
 // Maps the keys the game and a player may use to virtual-key codes; 0 for others.
@@ -179,10 +177,8 @@ bool RunInWindow(THost& Host, TPreferences& Preferences, bool Windowed) {
   return true;
 }
 
-// The player's settings, read once when the application adopts its form.
-std::optional<TPreferences> Preferences;
-
 }  // namespace
+}  // namespace desktop
 
 void backend::SetCursorVisible(bool Visible) {
   // SDL skips a call that does not change its own state: set both ways so the window
@@ -191,34 +187,20 @@ void backend::SetCursorVisible(bool Visible) {
   SDL_ShowCursor(Visible ? SDL_ENABLE : SDL_DISABLE);
 }
 
-TApplication::TApplication() = default;
-TApplication::~TApplication() = default;
-
-void TApplication::Adopt(std::unique_ptr<TForm> Form) {
-  // A game that cannot be seen is not started: no sound, no invisible process.
-  const std::string Problem = display::Open();
-  if (!Problem.empty()) {
-    std::fprintf(stderr, "Wispvire: %s\n", Problem.c_str());
-    return;
-  }
-  // The system's devices, on the screen size the display reported, and the player's mute.
-  Preferences.emplace();
-  Preferences->ApplyMute();
-  Host_ = std::make_unique<THost>();
-  Host_->Adopt(std::move(Form));
+std::string backend::OpenDisplay(TScreenSize& Physical, TDevices& /*Devices*/) {
+  return desktop::OpenDisplay(Physical);
 }
 
-int TApplication::Run() {
-  int ExitCode = 1;
-  if (Host_) {
-    const bool Windowed = WindowedAsked(Arguments).value_or(Preferences->Windowed());
-    const bool Shown = Host_->Form() == nullptr || RunInWindow(*Host_, *Preferences, Windowed);
-    Host_->DestroyForm();
-    if (Shown) ExitCode = Host_->ExitCode().value_or(0);
-    Host_.reset();
-  }
+std::unique_ptr<TPreferences> backend::LoadPreferences() {
+  return std::make_unique<TPreferences>();
+}
+
+bool backend::RunForm(THost& Host, TPreferences& Preferences, bool Windowed) {
+  return desktop::RunInWindow(Host, Preferences, Windowed);
+}
+
+void backend::EndProgram(int /*ExitCode*/) {
   SDL_Quit();
-  return ExitCode;
 }
 
 // SDL reads it from /proc/self/exe.

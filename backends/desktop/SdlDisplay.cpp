@@ -6,9 +6,8 @@
 #include <cstring>
 
 #include "platform/canvas/Scale.h"
-#include "platform/host/Form.h"
 
-namespace platform::display {
+namespace platform::desktop {
 namespace {
 
 // The pixels the game composes are 32-bit colour; fewer than 15 bits a pixel (a palette)
@@ -33,7 +32,7 @@ std::string Refuse(std::string Why) {
 
 }  // namespace
 
-std::string Open() {
+std::string OpenDisplay(TScreenSize& Physical) {
   if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return "";
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -55,10 +54,8 @@ std::string Open() {
     return Refuse("cannot draw on this screen: it has " + std::to_string(Bits) +
                   " bits per pixel, the game needs 15 or more");
   }
-  // The game plays on the logical screen; only the presentation knows the scale.
-  const TScreenSize Logical = LogicalScreenSize(Mode.w, Mode.h);
-  called_by_backends::SetScreenSize(Logical.Width, Logical.Height);
+  Physical = TScreenSize{Mode.w, Mode.h};
   return "";
 }
 
-}  // namespace platform::display
+}  // namespace platform::desktop

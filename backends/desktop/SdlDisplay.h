@@ -1,12 +1,14 @@
 // Opening the display the game is shown on, and refusing one it cannot be seen or drawn
-// on. Internal to the platform layer.
+// on.
 #pragma once
 #include <string>
 
-namespace platform::display {
+#include "platform/canvas/Scale.h"
 
-// Starts SDL's video and records the screen's size. On failure returns a sentence for
-// the player saying why, and leaves video closed; "" on success.
-std::string Open();
+namespace platform::desktop {
 
-}  // namespace platform::display
+// Starts SDL's video and gives the primary display's size in Physical. On failure returns
+// a sentence for the player saying why, and leaves video closed; "" on success.
+std::string OpenDisplay(TScreenSize& Physical);
+
+}  // namespace platform::desktop

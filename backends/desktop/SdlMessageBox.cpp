@@ -10,7 +10,7 @@
 #include "platform/canvas/Font.h"
 #include "platform/system/Dialogs.h"
 
-namespace platform::msgbox {
+namespace platform::desktop {
 namespace {
 
 constexpr int kPad = 16;
@@ -281,12 +281,12 @@ bool Show(const std::string& Text, const std::string& Caption) {
   return true;
 }
 
-}  // namespace platform::msgbox
+}  // namespace platform::desktop
 
 namespace platform::backend {
 
 bool ShowBox(const std::string& Text, const std::string& Caption) {
-  return msgbox::Show(Text, Caption);
+  return desktop::Show(Text, Caption);
 }
 
 }  // namespace platform::backend

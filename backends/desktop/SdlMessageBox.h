@@ -1,6 +1,6 @@
 // The program's own modal message box: a small SDL window drawn with our canvas and
 // font, so it needs nothing a desktop may lack (no X core fonts, no helper program).
-// Internal to the platform layer; the game calls MessageBoxA.
+// The game calls MessageBoxA.
 #pragma once
 #include <string>
 #include <vector>
@@ -11,7 +11,7 @@ namespace platform {
 
 class TBitmap;
 
-namespace msgbox {
+namespace desktop {
 
 // Where the parts of a box go, in the box's own pixels.
 struct TLayout {
@@ -34,5 +34,5 @@ void PaintFace(TBitmap& Face, const TLayout& Layout, bool Pressed);
 // or a driver that shows nothing).
 bool Show(const std::string& Text, const std::string& Caption);
 
-}  // namespace msgbox
+}  // namespace desktop
 }  // namespace platform

@@ -10,7 +10,7 @@
 #include "platform/canvas/Scale.h"
 #include "platform/host/Form.h"
 
-namespace platform {
+namespace platform::desktop {
 
 namespace {
 
@@ -269,4 +269,4 @@ void TSdlScreen::PresentWithRenderer(const TBitmap& Frame, const std::vector<TRe
   SDL_RenderPresent(Renderer_);
 }
 
-}  // namespace platform
+}  // namespace platform::desktop

@@ -22,7 +22,7 @@ struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Surface;
 
-namespace platform {
+namespace platform::desktop {
 
 class TSdlScreen : public IScreen {
  public:
@@ -80,4 +80,4 @@ class TSdlScreen : public IScreen {
   int LastH_ = 0;
 };
 
-}  // namespace platform
+}  // namespace platform::desktop

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace platform::desktop {
 
 struct TXShmImage::TX11 {
   Display* Connection = nullptr;
@@ -189,4 +189,4 @@ void TXShmImage::Show(const std::vector<TRect>& Areas) {
   XFlush(X_->Connection);
 }
 
-}  // namespace platform
+}  // namespace platform::desktop

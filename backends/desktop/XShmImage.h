@@ -18,7 +18,7 @@
 
 struct SDL_Window;
 
-namespace platform {
+namespace platform::desktop {
 
 class TXShmImage {
  public:
@@ -54,4 +54,4 @@ class TXShmImage {
   int Scale_ = 1;
 };
 
-}  // namespace platform
+}  // namespace platform::desktop

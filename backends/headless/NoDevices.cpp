@@ -7,12 +7,11 @@
 #include "platform/audio/Bass.h"
 #include "platform/host/App.h"
 #include "platform/host/Host.h"
+#include "platform/host/Preferences.h"
 #include "platform/system/Dialogs.h"
 #include "platform/system/Files.h"
 
 namespace platform {
-
-TApplication Application;
 
 bool backend::ShowBox(const std::string& /*Text*/, const std::string& /*Caption*/) {
   return false;
@@ -45,22 +44,22 @@ const TCursorRecord& CursorRecord() {
 }
 }  // namespace headless
 
-TApplication::TApplication() = default;
-TApplication::~TApplication() = default;
-
-void TApplication::Adopt(std::unique_ptr<TForm> Form) {
-  TDevices Devices;
+// No screen; the sound is rendered on demand (nothing asks for it here).
+std::string backend::OpenDisplay(TScreenSize& /*Physical*/, TDevices& Devices) {
   Devices.Audio = audio::TOutputKind::Manual;
-  Host_ = std::make_unique<THost>(std::move(Devices));
-  Host_->Adopt(std::move(Form));
+  return "";
 }
 
-int TApplication::Run() {
-  if (!Host_) return 1;
-  Host_->DestroyForm();
-  const int ExitCode = Host_->ExitCode().value_or(0);
-  Host_.reset();
-  return ExitCode;
+// Nothing kept from one run to the next.
+std::unique_ptr<TPreferences> backend::LoadPreferences() {
+  return std::make_unique<TPreferences>(std::string(), [](const std::string& /*Text*/) {});
 }
+
+// The form is created and ended: the start is what a headless run of the program checks.
+bool backend::RunForm(THost& /*Host*/, TPreferences& /*Preferences*/, bool /*Windowed*/) {
+  return true;
+}
+
+void backend::EndProgram(int /*ExitCode*/) {}
 
 }  // namespace platform

@@ -6,11 +6,11 @@
 
 namespace platform {
 
-void* AllocateLarge(size_t Bytes) {
+void* backend::AllocateLarge(size_t Bytes) {
   return ::operator new(Bytes);
 }
 
-void FreeLarge(void* Block, size_t /*Bytes*/) {
+void backend::FreeLarge(void* Block, size_t /*Bytes*/) {
   ::operator delete(Block);
 }
 

@@ -38,7 +38,7 @@ bool Large(size_t Bytes) {
 
 }  // namespace
 
-void* AllocateLarge(size_t Bytes) {
+void* backend::AllocateLarge(size_t Bytes) {
   if (!Large(Bytes)) return ::operator new(Bytes);
   const size_t Size = RoundedUp(Bytes);
   // One huge page more than needed, then the unaligned head and the tail are given back.
@@ -54,7 +54,7 @@ void* AllocateLarge(size_t Bytes) {
   return Block;
 }
 
-void FreeLarge(void* Block, size_t Bytes) {
+void backend::FreeLarge(void* Block, size_t Bytes) {
   if (Block == nullptr) return;
   if (!Large(Bytes)) {
     ::operator delete(Block);

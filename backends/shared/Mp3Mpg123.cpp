@@ -351,8 +351,14 @@ TLoadResult StartSound(std::vector<uint8_t> Bytes) {
 
 }  // namespace
 
+}  // namespace platform::audio
+
+namespace platform {
+
+using namespace audio;  // the seam is the decoder's entry, in its terms
+
 // Reads and opens the file; a long sound is left to the background decoder.
-TLoadResult OpenSound(const std::string& Path) {
+audio::TLoadResult backend::OpenSound(const std::string& Path) {
   TFileBytes File = ReadWholeFile(Path, kMaxFileBytes);
   if (File.Problem == TReadProblem::TooLarge) return {nullptr, BASS_ERROR_FILEFORM};
   if (File.Problem != TReadProblem::None) return {nullptr, BASS_ERROR_FILEOPEN};
@@ -366,14 +372,14 @@ TLoadResult OpenSound(const std::string& Path) {
   return Result;
 }
 
-TLoadResult DecodeMp3(const uint8_t* Data, size_t Size) {
+audio::TLoadResult backend::DecodeMp3(const uint8_t* Data, size_t Size) {
   TLoadResult Result = StartSound(std::vector<uint8_t>(Data, Data + Size));
   if (Result.Sound) Result.Sound->DecodeAll();
   return Result;
 }
 
-size_t DecodeCount() {
+size_t backend::DecodeCount() {
   return DecodeRuns.load();
 }
 
-}  // namespace platform::audio
+}  // namespace platform

@@ -59,7 +59,13 @@ bool FillFromPcm(TSound& Sound, const std::string& Path) {
 
 }  // namespace
 
-TLoadResult OpenSound(const std::string& Path) {
+}  // namespace platform::audio
+
+namespace platform {
+
+using namespace audio;  // the seam is the decoder's entry, in its terms
+
+audio::TLoadResult backend::OpenSound(const std::string& Path) {
   ++DecodeRuns;
   auto Sound = std::make_shared<TSound>(kPcmChannels, nullptr);
   const std::string Listed = PagePath(Path);
@@ -72,16 +78,16 @@ TLoadResult OpenSound(const std::string& Path) {
 }
 
 // MP3 bytes in memory cannot be decoded synchronously in the browser.
-TLoadResult DecodeMp3(const uint8_t* /*Data*/, size_t /*Size*/) {
+audio::TLoadResult backend::DecodeMp3(const uint8_t* /*Data*/, size_t /*Size*/) {
   ++DecodeRuns;
   return {nullptr, BASS_ERROR_FILEFORM};
 }
 
-size_t DecodeCount() {
+size_t backend::DecodeCount() {
   return DecodeRuns;
 }
 
-}  // namespace platform::audio
+}  // namespace platform
 
 // The page has left the samples of the sound at Path (or found it could not decode it:
 // the sound then ends empty, as a broken file's would).

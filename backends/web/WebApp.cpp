@@ -23,9 +23,7 @@
 #include "platform/system/Dialogs.h"
 
 namespace platform {
-
-TApplication Application;
-
+namespace web {
 namespace {
 
 THost* Live = nullptr;          // the application's host, while its form runs
@@ -102,10 +100,18 @@ void Present(const TBitmap& Frame, const std::vector<TRect>& Changed) {
 class TPageScreen : public IScreen {
  public:
   void Present(TBitmap& Frame, const std::vector<TRect>& Changed) override {
-    platform::Present(Frame, Changed);
+    web::Present(Frame, Changed);
   }
 };
 TPageScreen PageScreen;
+
+bool EndShown = false;  // the page was told that the program ended
+
+void ShowEnd(int ExitCode) {
+  if (EndShown) return;
+  EndShown = true;
+  wv_program_ended(ExitCode);
+}
 
 // Tells the page once the host's form has ended; true while it runs.
 bool StillRunning() {
@@ -114,7 +120,7 @@ bool StillRunning() {
   const int ExitCode = Live->ExitCode().value_or(0);
   Live = nullptr;
   Loop.reset();
-  wv_program_ended(ExitCode);
+  ShowEnd(ExitCode);
   return false;
 }
 
@@ -123,10 +129,6 @@ bool StillRunning() {
 uint64_t NowMs() {
   return uint64_t(std::ceil(emscripten_get_now()));
 }
-
-// What the player chose around the game and finds again at the next visit (M mutes), kept
-// in the page's local storage as the settings file's text.
-std::optional<TPreferences> Preferences;
 
 std::string StoredSettings() {
   char Text[1024];
@@ -141,60 +143,58 @@ void AfterEvent() {
   StillRunning();
 }
 
-}  // namespace
-
-void backend::SetCursorVisible(bool Visible) {
-  wv_show_cursor(Visible ? 1 : 0);
-}
-
-TApplication::TApplication() = default;
-TApplication::~TApplication() = default;
-
-void TApplication::Adopt(std::unique_ptr<TForm> Form) {
-  // Before the form starts its first sound.
-  Preferences.emplace(StoredSettings(),
-                      [](const std::string& Text) { wv_write_settings(Text.c_str()); });
-  Preferences->ApplyMute();
-  int Width = 0;
-  int Height = 0;
-  wv_screen_size(&Width, &Height);
-  const TScreenSize Logical = LogicalScreenSize(Width, Height);
-  TDevices Devices;
-  Devices.ScreenWidth = Logical.Width;
-  Devices.ScreenHeight = Logical.Height;
-  Host_ = std::make_unique<THost>(std::move(Devices));
-  Host_->Adopt(std::move(Form));
-}
-
 // Starts the game in the page and returns at once; the timer and the page's events
 // drive the host one step at a time from then on.
-int TApplication::Run() {
-  if (!Host_) return 1;
-  Live = Host_.get();
-  const TForm* Form = Live->Form();
-  if (Form == nullptr) {
-    const int ExitCode = Live->ExitCode().value_or(0);
-    StillRunning();
-    return ExitCode;
-  }
-  wv_open_screen(Form->Width(), Form->Height(), Form->Caption.c_str());
+void StartInPage(THost& Host, TPreferences& Preferences) {
+  Live = &Host;
+  EndShown = false;
+  const TForm& Form = *Host.Form();
+  wv_open_screen(Form.Width(), Form.Height(), Form.Caption.c_str());
   backend::SetCursorVisible(called_by_backends::CursorCount() >= 0);
-  Live->SetScreen(&PageScreen);
-  Loop.emplace(*Live, &*Preferences, &NowMs);
+  Host.SetScreen(&PageScreen);
+  Loop.emplace(Host, &Preferences, &NowMs);
   AfterEvent();
   if (Live != nullptr) wv_start_timer(kTimerIntervalMs);
-  return 0;
+}
+
+}  // namespace
+}  // namespace web
+
+void backend::SetCursorVisible(bool Visible) {
+  web::wv_show_cursor(Visible ? 1 : 0);
+}
+
+std::string backend::OpenDisplay(TScreenSize& Physical, TDevices& /*Devices*/) {
+  web::wv_screen_size(&Physical.Width, &Physical.Height);
+  return "";
+}
+
+// What the player chose around the game and finds again at the next visit (M mutes), kept
+// in the page's local storage as the settings file's text.
+std::unique_ptr<TPreferences> backend::LoadPreferences() {
+  return std::make_unique<TPreferences>(
+      web::StoredSettings(), [](const std::string& Text) { web::wv_write_settings(Text.c_str()); });
+}
+
+bool backend::RunForm(THost& Host, TPreferences& Preferences, bool /*Windowed*/) {
+  web::StartInPage(Host, Preferences);
+  return true;
+}
+
+void backend::EndProgram(int ExitCode) {
+  web::ShowEnd(ExitCode);
 }
 
 }  // namespace platform
 
-using platform::Live;
+using platform::web::Live;
 
 // The timer's callback: a pass of the loop; returns the delay until the next call, or a
 // negative number once the program has ended. While a message box is open the game stands
 // still.
 extern "C" EMSCRIPTEN_KEEPALIVE double wv_timer() {
   using namespace platform;
+  using namespace platform::web;
   if (Live == nullptr) return -1;
   if (!Loop->Away()) web::KeepSoundTime(emscripten_get_now());
   if (web::MessageBoxOpen()) {
@@ -210,6 +210,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE double wv_timer() {
 // hidden page's timer looks in seldom.
 extern "C" EMSCRIPTEN_KEEPALIVE void wv_set_away(int Hidden) {
   using namespace platform;
+  using namespace platform::web;
   if (Live == nullptr) return;
   Loop->SetHidden(Hidden != 0);
   if (!web::MessageBoxOpen()) Loop->Pass();
@@ -217,7 +218,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void wv_set_away(int Hidden) {
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE double wv_tick_count() {
-  return platform::Loop ? double(platform::Loop->TickCount()) : 0;
+  return platform::web::Loop ? double(platform::web::Loop->TickCount()) : 0;
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE int wv_muted() {
@@ -226,6 +227,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int wv_muted() {
 
 extern "C" EMSCRIPTEN_KEEPALIVE void wv_mouse_move(int X, int Y, int Buttons, int Mods) {
   using namespace platform;
+  using namespace platform::web;
   if (Live == nullptr) return;
   Live->MouseMove(ShiftState(Buttons, Mods), X, Y);
   AfterEvent();
@@ -235,6 +237,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void wv_mouse_move(int X, int Y, int Buttons, in
 extern "C" EMSCRIPTEN_KEEPALIVE void wv_mouse_down(int Button, int X, int Y, int Buttons,
                                                    int Mods) {
   using namespace platform;
+  using namespace platform::web;
   const TMouseButton Which = Button == 2   ? TMouseButton::mbRight
                              : Button == 1 ? TMouseButton::mbMiddle
                                            : TMouseButton::mbLeft;
@@ -246,6 +249,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void wv_mouse_down(int Button, int X, int Y, int
 // The program's own keys (M) go to the loop, the others to the game.
 extern "C" EMSCRIPTEN_KEEPALIVE void wv_key_down(int Key, int Buttons, int Mods, int Repeated) {
   using namespace platform;
+  using namespace platform::web;
   if (Live == nullptr) return;
   const TShiftState Shift = ShiftState(Buttons, Mods);
   if (Loop->Key(uint16_t(Key), Shift, Repeated != 0) != TOwnKey::None) return;
@@ -255,6 +259,6 @@ extern "C" EMSCRIPTEN_KEEPALIVE void wv_key_down(int Key, int Buttons, int Mods,
 
 // The canvas lost what it showed: the next paint sends the whole frame.
 extern "C" EMSCRIPTEN_KEEPALIVE void wv_show_whole() {
-  platform::ShowWhole = true;
+  platform::web::ShowWhole = true;
   if (Live != nullptr) Live->Invalidate();
 }

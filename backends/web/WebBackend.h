@@ -1,5 +1,5 @@
 // What the browser backend's parts share: the page's modal box and the sound clock.
-// Internal to the web build of the platform layer.
+// Internal to the browser backend.
 #pragma once
 
 namespace platform::web {

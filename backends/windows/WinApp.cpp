@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <optional>
 #include <vector>
 
 #include "platform/canvas/Scale.h"
@@ -23,9 +22,7 @@
 #include <mmsystem.h>
 
 namespace platform {
-
-TApplication Application;
-
+namespace windows {
 namespace {
 
 THost* TheHost = nullptr;
@@ -35,7 +32,6 @@ bool CursorHeld = false;
 bool SystemCursorShown = true;
 bool CursorWanted = true;  // as the loop last asked
 TLoop* TheLoop = nullptr;
-std::optional<TPreferences> Preferences;  // read once, when the application adopts its form
 
 // Whether the player is at the game, read from the system at each pass as the desktop reads
 // SDL's window flags: a window of the game's thread (its own, or a box over it) in front, and
@@ -182,7 +178,7 @@ void Repaint() {
 
 // In front, the game holds the cursor and shows itself whole; behind, it lets the cursor go.
 void Activate(bool InFront) {
-  win::HoldCursor(InFront);
+  windows::HoldCursor(InFront);
   if (InFront) Repaint();
 }
 
@@ -272,11 +268,11 @@ LRESULT CALLBACK WindowProcedure(HWND Window, UINT Message, WPARAM W, LPARAM L) 
     BeginPaint(Window, &Paint);
     EndPaint(Window, &Paint);
     // Below a box the host's event is still running: ShowBox repaints when it closes.
-    if (TheHost != nullptr && !win::BoxShowing()) Repaint();
+    if (TheHost != nullptr && !windows::BoxShowing()) Repaint();
     return 0;
   }
   if (Message == WM_SETCURSOR && TheHost != nullptr && DeliverInput(Message, W, L)) return TRUE;
-  if (TheHost != nullptr && !win::BoxShowing() && DeliverInput(Message, W, L)) return 0;
+  if (TheHost != nullptr && !windows::BoxShowing() && DeliverInput(Message, W, L)) return 0;
   if (Message == WM_CLOSE) return 0;  // the host decides; a box's loop ignores it
   return DefWindowProcW(Window, Message, W, L);
 }
@@ -298,7 +294,7 @@ bool PumpMessages(THost& Host) {
 }
 
 void RunLoop(THost& Host) {
-  TLoop Loop(Host, &*Preferences, &NowMs);
+  TLoop Loop(Host, ThePreferences, &NowMs);
   TheLoop = &Loop;
   DWORD Wait = 0;
   while (Host.Running()) {
@@ -315,11 +311,11 @@ void RunLoop(THost& Host) {
 
 // Opens the window and runs the host's loop in it until the form ends; false when the
 // window cannot be opened.
-bool RunInWindow(THost& Host, bool Windowed) {
+bool RunInWindow(THost& Host, TPreferences& Preferences, bool Windowed) {
   TWinScreen Screen;
   TheScreen = &Screen;
-  ThePreferences = &*Preferences;
-  const TWindowPlace Place = Preferences->Window(WorkAreas());
+  ThePreferences = &Preferences;
+  const TWindowPlace Place = Preferences.Window(WorkAreas());
   if (!Screen.Open(Host.Form()->Caption, &WindowProcedure, Windowed ? &Place : nullptr)) {
     std::fprintf(stderr, "Wispvire: cannot open the window (error %lu)\n", GetLastError());
     TheScreen = nullptr;
@@ -327,16 +323,16 @@ bool RunInWindow(THost& Host, bool Windowed) {
   }
   TheWindow = Screen.Window();
   TheHost = &Host;
-  win::SetMainWindow(TheWindow);
+  windows::SetMainWindow(TheWindow);
   Host.SetScreen(&Screen);
   // Sleep and the waits wake to the millisecond, not to the 15.6 ms system tick.
   timeBeginPeriod(1);
   RunLoop(Host);
   timeEndPeriod(1);
   Host.SetScreen(nullptr);
-  Preferences->SaveWindow();
-  win::HoldCursor(false);
-  win::SetMainWindow(nullptr);
+  Preferences.SaveWindow();
+  windows::HoldCursor(false);
+  windows::SetMainWindow(nullptr);
   TheHost = nullptr;
   TheWindow = nullptr;
   TheScreen = nullptr;
@@ -345,33 +341,33 @@ bool RunInWindow(THost& Host, bool Windowed) {
 }
 
 }  // namespace
+}  // namespace windows
 
 void backend::SetCursorVisible(bool Visible) {
-  CursorWanted = Visible;
-  ApplyCursor();
+  windows::CursorWanted = Visible;
+  windows::ApplyCursor();
 }
 
-namespace win {
-
-void HoldCursor(bool Hold) {
+void windows::HoldCursor(bool Hold) {
   CursorHeld = Hold;
   ApplyCursor();
 }
 
-}  // namespace win
-
-TApplication::TApplication() = default;
-TApplication::~TApplication() = default;
-
-void TApplication::Adopt(std::unique_ptr<TForm> Form) {
-  const SIZE Size = TWinScreen::MonitorSize();
-  const TScreenSize Logical = LogicalScreenSize(Size.cx, Size.cy);
-  called_by_backends::SetScreenSize(Logical.Width, Logical.Height);
-  Preferences.emplace();
-  Preferences->ApplyMute();  // before the form starts its first sound
-  Host_ = std::make_unique<THost>();
-  Host_->Adopt(std::move(Form));
+std::string backend::OpenDisplay(TScreenSize& Physical, TDevices& /*Devices*/) {
+  const SIZE Size = windows::TWinScreen::MonitorSize();
+  Physical = TScreenSize{int(Size.cx), int(Size.cy)};
+  return "";
 }
+
+std::unique_ptr<TPreferences> backend::LoadPreferences() {
+  return std::make_unique<TPreferences>();
+}
+
+bool backend::RunForm(THost& Host, TPreferences& Preferences, bool Windowed) {
+  return windows::RunInWindow(Host, Preferences, Windowed);
+}
+
+void backend::EndProgram(int /*ExitCode*/) {}
 
 // The folder named as the core's own paths name it, which are narrow.
 std::string backend::ProgramFolder() {
@@ -385,18 +381,6 @@ std::string backend::ProgramFolder() {
   } catch (...) {  // a name the narrow code page cannot spell
     return {};
   }
-}
-
-int TApplication::Run() {
-  int ExitCode = 1;
-  if (Host_) {
-    const bool Windowed = WindowedAsked(Arguments).value_or(Preferences->Windowed());
-    const bool Shown = Host_->Form() == nullptr || RunInWindow(*Host_, Windowed);
-    Host_->DestroyForm();
-    if (Shown) ExitCode = Host_->ExitCode().value_or(0);
-    Host_.reset();
-  }
-  return ExitCode;
 }
 
 }  // namespace platform

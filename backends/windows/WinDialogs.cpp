@@ -25,7 +25,7 @@ void DropInput() {
 
 }  // namespace
 
-namespace win {
+namespace windows {
 
 HWND MainWindow() {
   return TheWindow;
@@ -37,21 +37,21 @@ bool BoxShowing() {
   return BoxesUp > 0;
 }
 
-}  // namespace win
+}  // namespace windows
 
 namespace backend {
 
 bool ShowBox(const std::string& Text, const std::string& Caption) {
-  const HWND Owner = win::MainWindow();
+  const HWND Owner = windows::MainWindow();
   ++BoxesUp;
-  if (Owner != nullptr) win::HoldCursor(false);
+  if (Owner != nullptr) windows::HoldCursor(false);
   MessageBoxW(Owner, Widen(Text).c_str(), Widen(Caption).c_str(),
               MB_OK | MB_SETFOREGROUND | MB_TOPMOST);
   --BoxesUp;
   if (Owner != nullptr) {
     DropInput();
     SetForegroundWindow(Owner);
-    win::HoldCursor(GetForegroundWindow() == Owner);
+    windows::HoldCursor(GetForegroundWindow() == Owner);
     // The window is painted whole once the host's event is over.
     InvalidateRect(Owner, nullptr, FALSE);
   }

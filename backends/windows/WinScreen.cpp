@@ -6,7 +6,7 @@
 #include "platform/canvas/Scale.h"
 #include "platform/host/Form.h"
 
-namespace platform {
+namespace platform::windows {
 
 // A top-down 32-bit DIB section selected into a memory DC: its bytes are blue, green, red,
 // unused, the layout of TPixel, so the frame's pixels live in it and are drawn in place.
@@ -204,4 +204,4 @@ void TWinScreen::PresentFitted(const TBitmap& Frame, const std::vector<TRect>& A
     BitBlt(Target, R.Left, R.Top, R.Width(), R.Height(), Fitted_->Dc, R.Left, R.Top, SRCCOPY);
 }
 
-}  // namespace platform
+}  // namespace platform::windows

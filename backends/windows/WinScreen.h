@@ -18,7 +18,7 @@
 
 #include "backends/windows/WinWindow.h"
 
-namespace platform {
+namespace platform::windows {
 
 class TWinScreen : public IScreen {
  public:
@@ -68,4 +68,4 @@ class TWinScreen : public IScreen {
 // UTF-8 to the UTF-16 that Windows' wide entries take.
 std::wstring Widen(const std::string& Text);
 
-}  // namespace platform
+}  // namespace platform::windows

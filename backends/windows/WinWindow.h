@@ -1,10 +1,15 @@
 // What the Win32 backend's files share: the program's one window and whether a message box
-// is up. Windows' headers define macros (VK_ESCAPE, MB_OK) over names the core declares, so
-// this header comes after every platform header.
+// is up. Every file of the backend reaches <windows.h> through this header.
 #pragma once
+// Windows' headers define macros (VK_ESCAPE, MB_OK) over names the core declares: the core's
+// declarations come first, so that whatever a file includes after this, the macros cannot
+// rename them.
+#include "platform/host/Form.h"
+#include "platform/system/Dialogs.h"
+
 #include <windows.h>
 
-namespace platform::win {
+namespace platform::windows {
 
 // The game's window, or nullptr before it opens and after it closes.
 HWND MainWindow();
@@ -18,4 +23,4 @@ bool BoxShowing();
 // free and shown (a box is up, another program is active).
 void HoldCursor(bool Hold);
 
-}  // namespace platform::win
+}  // namespace platform::windows

@@ -9,7 +9,9 @@
 
 #include "platform/audio/Sound.h"
 
-namespace platform::audio {
+namespace platform::backend {
+
+using audio::TLoadResult;
 
 // The sound of the file at Path, no larger than kMaxFileBytes, decoded at least its
 // first moments.
@@ -21,4 +23,4 @@ TLoadResult DecodeMp3(const uint8_t* Data, size_t Size);
 // How many times a decoder was started, for tests of the cache.
 size_t DecodeCount();
 
-}  // namespace platform::audio
+}  // namespace platform::backend

@@ -121,7 +121,7 @@ TLoadResult LoadSound(const std::string& Path) {
   }
   TLoadResult Result = static_cast<uint64_t>(Stamp->Size) > kMaxFileBytes
                            ? TLoadResult{nullptr, BASS_ERROR_FILEFORM}
-                           : OpenSound(Path);
+                           : backend::OpenSound(Path);
   // A file that cannot be opened at all is tried again: nothing was read.
   if (Result.Sound || Result.Error != BASS_ERROR_FILEOPEN) {
     std::lock_guard Lock(CacheMutex);

@@ -80,12 +80,12 @@ void TBitmap::TakenFrom() {
 }
 
 TBitmap::TPixelStore::TPixelStore(size_t Count)
-    : Data_(static_cast<TPixel*>(AllocateLarge(Count * sizeof(TPixel)))), Size_(Count) {
+    : Data_(static_cast<TPixel*>(backend::AllocateLarge(Count * sizeof(TPixel)))), Size_(Count) {
   std::fill_n(Data_, Count, TPixel(0));
 }
 
 TBitmap::TPixelStore::TPixelStore(const TPixelStore& Other)
-    : Data_(static_cast<TPixel*>(AllocateLarge(Other.Size_ * sizeof(TPixel)))), Size_(Other.Size_) {
+    : Data_(static_cast<TPixel*>(backend::AllocateLarge(Other.Size_ * sizeof(TPixel)))), Size_(Other.Size_) {
   std::copy_n(Other.Data_, Size_, Data_);
 }
 
@@ -93,7 +93,7 @@ TBitmap::TPixelStore::TPixelStore(TPixel* Lent, size_t Count, std::shared_ptr<co
     : Data_(Lent), Size_(Count), Keeper_(std::move(Keeper)) {}
 
 TBitmap::TPixelStore::~TPixelStore() {
-  if (!Keeper_) FreeLarge(Data_, Size_ * sizeof(TPixel));
+  if (!Keeper_) backend::FreeLarge(Data_, Size_ * sizeof(TPixel));
 }
 
 void TBitmap::MovePixelsTo(TPixel* Memory, std::shared_ptr<const void> Keeper) {

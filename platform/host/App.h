@@ -1,6 +1,8 @@
-// Seam, defined by the backend (backends/README.md): the application object of the program
-// start. It takes the title, creates the main form and runs the message loop over the
-// backend's window, screen, events and timer, through one THost (platform/host/Host.h).
+// The application object of the program start: it takes the title and the command line,
+// creates the main form over one THost (platform/host/Host.h) on the devices the backend's
+// display gives, and runs it until it ends. The order and the exit code are the core's; the
+// backend opens its display, keeps the player's preferences where its platform keeps them,
+// and runs the form in its window (platform/host/Loop.h gives the loop's pass).
 #pragma once
 #include <cstdio>
 #include <cstdlib>
@@ -8,12 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/canvas/Scale.h"
 #include "platform/host/Form.h"
 #include "platform/host/StartOptions.h"
 
 namespace platform {
 
 class THost;
+class TPreferences;
+struct TDevices;
 
 // Owns the host that runs the main form.
 class TApplication {
@@ -35,7 +40,7 @@ class TApplication {
   }
 
   // Creates the main form, sets Reference to it before its FormCreate runs, and runs
-  // FormCreate.
+  // FormCreate. Nothing starts where the display cannot show the game.
   template <class T>
   void CreateForm(T*& Reference) {
     auto Form = std::make_unique<T>();
@@ -43,15 +48,34 @@ class TApplication {
     Adopt(std::move(Form));
   }
 
-  // Runs the loop until the main form closes, destroys the form, and returns the
-  // program's exit code.
+  // Runs the form until it closes, destroys it, and returns the program's exit code: the
+  // form's, 1 when it could not be shown. Where the platform drives the program (a page),
+  // returns 0 while the form still runs.
   int Run();
 
  private:
   void Adopt(std::unique_ptr<TForm> Form);
+  std::unique_ptr<TPreferences> Preferences_;
   std::unique_ptr<THost> Host_;
 };
 
 extern TApplication Application;
+
+// Seams, defined by the backend (backends/README.md): the application's platform.
+namespace backend {
+// Opens the display the game is shown on. Returns a sentence for the player saying why the
+// game cannot be shown there, or "" when it can; then Physical holds the screen's size in
+// device pixels (left 0 where there is no screen), and Devices any device of the backend's
+// own choice (a sound output, a clock).
+std::string OpenDisplay(TScreenSize& Physical, TDevices& Devices);
+// The player's preferences, read from where this platform keeps them.
+std::unique_ptr<TPreferences> LoadPreferences();
+// Runs the host's form in a window, the whole screen or the window the player chose, until
+// it ends; or, where the platform drives the program, starts it and returns. False when no
+// window could be opened.
+bool RunForm(THost& Host, TPreferences& Preferences, bool Windowed);
+// The program ends with ExitCode: the display closes.
+void EndProgram(int ExitCode);
+}  // namespace backend
 
 }  // namespace platform

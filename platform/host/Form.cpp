@@ -36,10 +36,6 @@ bool SystemCursorHidden() {
   return CursorShowCount < 0;
 }
 
-void ReportEventError(const char* What) {
-  MessageBoxA(nullptr, What, "Wispvire", MB_OK);
-}
-
 // The frame's canvas is reached without Frame_.Canvas(), which counts as a change of the
 // frame and would make every paint a whole one.
 TForm::TForm() : FrameCanvas_(Frame_.Canvas()) {

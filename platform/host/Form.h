@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/canvas/Bitmap.h"
+#include "platform/system/Dialogs.h"
 #include "platform/system/Types.h"
 
 namespace platform {
@@ -130,10 +131,6 @@ void SetCursorVisible(bool Visible);
 // Runs an event handler. A std::exception that leaves it (an unreadable media file,
 // say) is shown in a message box titled "Wispvire" and the program goes on; THalt
 // passes through.
-template <class F>
-void GuardEvent(F&& Handler);
-void ReportEventError(const char* What);
-
 template <class F>
 void GuardEvent(F&& Handler) {
   try {

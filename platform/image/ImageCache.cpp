@@ -7,8 +7,8 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/host/Form.h"
 #include "platform/image/Images.h"
+#include "platform/system/Dialogs.h"
 
 namespace platform::images {
 namespace {

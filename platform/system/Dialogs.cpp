@@ -7,6 +7,10 @@ namespace {
 TMessageBoxHook Hook;
 }
 
+void ReportEventError(const char* What) {
+  MessageBoxA(nullptr, What, "Wispvire", MB_OK);
+}
+
 void SetMessageBoxHook(TMessageBoxHook NewHook) {
   Hook = std::move(NewHook);
 }

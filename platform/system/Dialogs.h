@@ -11,6 +11,10 @@ constexpr unsigned MB_OK = 0;
 // Without a display the text goes to standard error. Owner may be null.
 int MessageBoxA(void* Owner, const std::string& Text, const std::string& Caption, unsigned Type);
 
+// An error that stopped one event of the game (an unreadable media file, say), shown in a
+// box titled "Wispvire"; the program goes on.
+void ReportEventError(const char* What);
+
 // Tests capture message boxes instead of showing them; an empty hook shows them again.
 using TMessageBoxHook = std::function<void(const std::string& Text, const std::string& Caption)>;
 void SetMessageBoxHook(TMessageBoxHook Hook);

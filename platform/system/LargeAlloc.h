@@ -4,9 +4,9 @@
 #pragma once
 #include <cstddef>
 
-namespace platform {
+namespace platform::backend {
 
 void* AllocateLarge(size_t Bytes);
 void FreeLarge(void* Block, size_t Bytes);
 
-}  // namespace platform
+}  // namespace platform::backend

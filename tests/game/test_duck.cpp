@@ -302,14 +302,14 @@ TEST_F(DuckTest, MissingWingBeatSoundMakesAnInsideDuckDrawOnEveryMove) {
 TEST_F(DuckTest, UnplayableWingBeatSoundIsDecodedOnceHoweverOftenTheDuckReloadsIt) {
   Dir.Write("MEDIA/SND/CanardVole.mp3", "RIFF....WAVEfmt not an mp3 at all");
   TDuck* Duck = AddDuck();
-  const size_t Before = platform::audio::DecodeCount();
+  const size_t Before = platform::backend::DecodeCount();
   for (int Move = 0; Move < 100; ++Move) {
     Duck->SetPosition(400, 300);
     Duck->Edge = edInside;
     Duck->Move();
   }
   EXPECT_TRUE(Duck->Sound->IsStopped());
-  EXPECT_LE(platform::audio::DecodeCount(), Before + 1);
+  EXPECT_LE(platform::backend::DecodeCount(), Before + 1);
 }
 
 TEST_F(DuckTest, InsideDuckTurnsOnlyOnceItsWingBeatSoundHasEnded) {

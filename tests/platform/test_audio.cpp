@@ -462,23 +462,23 @@ TEST_F(TAudioTest, InitStartAndFreeReportTheirErrors) {
 
 TEST_F(TAudioTest, ReopeningAFileReusesItsDecodedSound) {
   const std::string Path = HalfSecondTone();
-  const size_t Before = audio::DecodeCount();
+  const size_t Before = backend::DecodeCount();
   std::vector<HSTREAM> Streams;
   Streams.reserve(20);
   for (int I = 0; I < 20; ++I)
     Streams.push_back(BASS_StreamCreateFile(false, Path.c_str(), 0, 0, 0));
-  EXPECT_EQ(audio::DecodeCount(), Before + 1);
+  EXPECT_EQ(backend::DecodeCount(), Before + 1);
   EXPECT_EQ(Decoded(Path), Decoded(Path));  // one shared buffer
   for (HSTREAM Stream : Streams) BASS_StreamFree(Stream);
   // Still cached once every stream of it is gone.
   const HSTREAM Again = BASS_StreamCreateFile(false, Path.c_str(), 0, 0, 0);
-  EXPECT_EQ(audio::DecodeCount(), Before + 1);
+  EXPECT_EQ(backend::DecodeCount(), Before + 1);
   BASS_StreamFree(Again);
 
   // A file rewritten with other content is decoded again.
   WriteMp3("tone.mp3", Tone(0.3, 44100, 2, 0.5));
   const HSTREAM Changed = BASS_StreamCreateFile(false, Path.c_str(), 0, 0, 0);
-  EXPECT_EQ(audio::DecodeCount(), Before + 2);
+  EXPECT_EQ(backend::DecodeCount(), Before + 2);
   EXPECT_NEAR(double(Samples(Path).size()) / 2, 0.3 * 44100, 10);
   BASS_StreamFree(Changed);
 }
@@ -494,19 +494,19 @@ TEST_F(TAudioTest, FailuresAreRememberedUntilTheFileChanges) {
   for (const TBadFile& Case : Cases) {
     SCOPED_TRACE(Case.Name);
     const std::string Path = WriteFile(Case.Name, Case.Bytes.data(), Case.Bytes.size());
-    const size_t Before = audio::DecodeCount();
+    const size_t Before = backend::DecodeCount();
     for (int Open = 0; Open < 50; ++Open) {
       ASSERT_EQ(BASS_StreamCreateFile(false, Path.c_str(), 0, 0, 0), 0u);
       ASSERT_EQ(BASS_ErrorGetCode(), Case.Error);
     }
-    EXPECT_EQ(audio::DecodeCount(), Before + 1);
+    EXPECT_EQ(backend::DecodeCount(), Before + 1);
 
     // Now a sound under the same name: opened, and then remembered in turn.
     WriteMp3(Case.Name, Tone(0.2, 44100, 2, 0.5));
     const HSTREAM Stream = BASS_StreamCreateFile(false, Path.c_str(), 0, 0, 0);
     EXPECT_NE(Stream, 0u);
     BASS_StreamFree(BASS_StreamCreateFile(false, Path.c_str(), 0, 0, 0));
-    EXPECT_EQ(audio::DecodeCount(), Before + 2);
+    EXPECT_EQ(backend::DecodeCount(), Before + 2);
     BASS_StreamFree(Stream);
   }
 }
@@ -517,7 +517,7 @@ TEST_F(TAudioTest, LongSoundsAreDecodedWhileTheyPlay) {
   const std::vector<uint8_t> Bytes =
       EncodeMp3(Tone(12.0, 22050, 1, 0.5, 330), {.Rate = 22050, .Channels = 1});
   const std::string Path = WriteFile("tune.mp3", Bytes.data(), Bytes.size());
-  const audio::TLoadResult Whole = audio::DecodeMp3(Bytes.data(), Bytes.size());
+  const audio::TLoadResult Whole = backend::DecodeMp3(Bytes.data(), Bytes.size());
   ASSERT_TRUE(Whole.Sound);
   ASSERT_TRUE(Whole.Sound->Complete());
   const size_t Frames = Whole.Sound->ReadyFrames();

@@ -227,11 +227,11 @@ TEST(CanvasCopyRect, StretchDrawScalesByNearestPixel) {
 // in the sanitizer builds, which keep the ordinary heap).
 TEST(LargeAllocator, KeepsContentsAcrossTheThreshold) {
   for (const size_t Bytes : {size_t(4096), size_t(3) << 20}) {
-    auto* Block = static_cast<uint32_t*>(platform::AllocateLarge(Bytes));
+    auto* Block = static_cast<uint32_t*>(platform::backend::AllocateLarge(Bytes));
     const size_t Count = Bytes / sizeof(uint32_t);
     for (uint32_t I = 0; I < Count; ++I) Block[I] = I * 2654435761u;
     for (uint32_t I = 0; I < Count; ++I) ASSERT_EQ(Block[I], I * 2654435761u) << Bytes;
-    platform::FreeLarge(Block, Bytes);
+    platform::backend::FreeLarge(Block, Bytes);
   }
   platform::TBitmap Big(2048, 1024, 32);
   Big.ScanLine(1023)[2047] = 7;

@@ -1,0 +1,52 @@
+#include "platform/host/App.h"
+
+#include <cstdio>
+
+#include "platform/host/Host.h"
+#include "platform/host/Preferences.h"
+#include "platform/host/StartOptions.h"
+
+namespace platform {
+
+TApplication Application;
+
+TApplication::TApplication() = default;
+TApplication::~TApplication() = default;
+
+void TApplication::Adopt(std::unique_ptr<TForm> Form) {
+  TScreenSize Physical;
+  TDevices Devices;
+  // A game that cannot be seen is not started: no sound, no invisible process.
+  const std::string Problem = backend::OpenDisplay(Physical, Devices);
+  if (!Problem.empty()) {
+    std::fprintf(stderr, "Wispvire: %s\n", Problem.c_str());
+    return;
+  }
+  if (Physical.Width > 0 && Physical.Height > 0) {
+    // The game lays out on the logical screen; only the presentation knows the scale.
+    const TScreenSize Logical = LogicalScreenSize(Physical.Width, Physical.Height);
+    Devices.ScreenWidth = Logical.Width;
+    Devices.ScreenHeight = Logical.Height;
+  }
+  Preferences_ = backend::LoadPreferences();
+  Preferences_->ApplyMute();  // before the form starts its first sound
+  Host_ = std::make_unique<THost>(std::move(Devices));
+  Host_->Adopt(std::move(Form));
+}
+
+int TApplication::Run() {
+  int ExitCode = 1;
+  if (Host_) {
+    const bool Windowed = WindowedAsked(Arguments).value_or(Preferences_->Windowed());
+    const bool Shown =
+        Host_->Form() == nullptr || backend::RunForm(*Host_, *Preferences_, Windowed);
+    if (Shown && Host_->Running()) return 0;  // the platform runs it from here
+    Host_->DestroyForm();
+    if (Shown) ExitCode = Host_->ExitCode().value_or(0);
+    Host_.reset();
+  }
+  backend::EndProgram(ExitCode);
+  return ExitCode;
+}
+
+}  // namespace platform
