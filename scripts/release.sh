@@ -64,8 +64,9 @@ deb=wispvire_${version}_amd64.deb
   exit 1
 }
 dpkg-deb -R "$work/cpack/$deb" "$work/deb"
-# Whatever the umask: the folders as a package has them, the sums in the files' order.
-chmod 0755 "$work/deb" "$work/deb/DEBIAN"
+# Whatever the umask: the modes a package has (folders 0755, files 0644 or 0755), the sums
+# in the files' order.
+chmod -R u+rwX,go=rX "$work/deb"
 (cd "$work/deb" && find . -path ./DEBIAN -prune -o -type f -printf '%P\0' | LC_ALL=C sort -z |
   xargs -0 md5sum >DEBIAN/md5sums)
 chmod 0644 "$work/deb/DEBIAN/md5sums"
