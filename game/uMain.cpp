@@ -180,6 +180,20 @@ void TDuckForm::FormKeyDown(uint16_t& Key, platform::TShiftState /*Shift*/) {
   }
 }
 
+// The menu, a game over (its sign says Esc leads back) or a game under way.
+platform::TScene TDuckForm::Scene() const {
+  switch (State) {
+    case gsNone:
+      return platform::TScene::Other;
+    case gsMenu:
+      return platform::TScene::Menu;
+    case gsGameOver:
+      return platform::TScene::Ended;
+    default:
+      return platform::TScene::Playing;
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Start-up and shut-down
 

@@ -34,6 +34,7 @@ class TDuckForm : public platform::TForm {
                      int Y) override;
   void FormMouseMove(platform::TShiftState Shift, int X, int Y) override;
   void FormKeyDown(uint16_t& Key, platform::TShiftState Shift) override;
+  platform::TScene Scene() const override;
 
   // Start-up and shut-down.
   void InitGame();

@@ -148,6 +148,8 @@ void AfterEvent() {
 void StartInPage(THost& Host, TPreferences& Preferences) {
   Live = &Host;
   EndShown = false;
+  // The canvas is cleared when it opens, also for a run after an earlier one has ended.
+  ShowWhole = true;
   const TForm& Form = *Host.Form();
   wv_open_screen(Form.Width(), Form.Height(), Form.Caption.c_str());
   backend::SetCursorVisible(called_by_backends::CursorCount() >= 0);
@@ -211,7 +213,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE double wv_timer() {
 extern "C" EMSCRIPTEN_KEEPALIVE void wv_set_away(int Hidden) {
   using namespace platform;
   using namespace platform::web;
-  if (Live == nullptr) return;
+  if (Live == nullptr || !Loop) return;
   Loop->SetHidden(Hidden != 0);
   if (!web::MessageBoxOpen()) Loop->Pass();
   StillRunning();
@@ -219,6 +221,30 @@ extern "C" EMSCRIPTEN_KEEPALIVE void wv_set_away(int Hidden) {
 
 extern "C" EMSCRIPTEN_KEEPALIVE double wv_tick_count() {
   return platform::web::Loop ? double(platform::web::Loop->TickCount()) : 0;
+}
+
+// Where the page shows a frame of FrameWidth x FrameHeight in a window of WindowWidth x
+// WindowHeight device pixels, as a desktop window shows it (TFit): Left, Top, Width, Height,
+// and S for S x S blocks or 0 when shrunk.
+extern "C" EMSCRIPTEN_KEEPALIVE const int32_t* wv_fit(int FrameWidth, int FrameHeight,
+                                                      int WindowWidth, int WindowHeight) {
+  static int32_t Place[5];
+  const platform::TFit Fit = platform::FitFrame(FrameWidth, FrameHeight, WindowWidth, WindowHeight);
+  Place[0] = Fit.Shown.Left;
+  Place[1] = Fit.Shown.Top;
+  Place[2] = Fit.Shown.Width();
+  Place[3] = Fit.Shown.Height();
+  Place[4] = Fit.Whole;
+  return Place;
+}
+
+// What the form offers the player now (platform::TScene), for the page's hints and its
+// way back; 0 once the program has ended.
+extern "C" EMSCRIPTEN_KEEPALIVE int wv_scene() {
+  using namespace platform;
+  using namespace platform::web;
+  const TForm* Form = Live != nullptr ? Live->Form() : nullptr;
+  return Form != nullptr ? int(Form->Scene()) : 0;
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE int wv_muted() {

@@ -1,6 +1,7 @@
-// The system's sound device in the browser: Web Audio, whose script processor on the
-// page's one thread pulls the mix (wv_audio_mix). The page starts Web Audio at the
-// player's first click or key; until then the mix runs silently on the game's clock.
+// The system's sound device in the browser: Web Audio, whose worklet plays the blocks the
+// page pulls from the mix (wv_audio_mix) a few milliseconds ahead of it. The page starts
+// Web Audio at the player's first click or key; until then the mix runs silently on the
+// game's clock.
 #include <emscripten.h>
 
 #include <vector>
@@ -18,7 +19,7 @@ double LastPullMs = -1e9;
 double LastClockMs = -1;
 double FrameDebt = 0;
 bool Held = false;
-// The page pulls every 2048 frames (46 ms): a longer silence means nobody pulls.
+// The page pulls at least every 2048 frames (46 ms): a longer silence means nobody pulls.
 constexpr double kPullGapMs = 200;
 
 // clang-format off

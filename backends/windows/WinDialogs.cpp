@@ -45,7 +45,7 @@ bool ShowBox(const std::string& Text, const std::string& Caption) {
   const HWND Owner = windows::MainWindow();
   ++BoxesUp;
   if (Owner != nullptr) windows::HoldCursor(false);
-  MessageBoxW(Owner, Widen(Text).c_str(), Widen(Caption).c_str(),
+  MessageBoxW(Owner, windows::Widen(Text).c_str(), windows::Widen(Caption).c_str(),
               MB_OK | MB_SETFOREGROUND | MB_TOPMOST);
   --BoxesUp;
   if (Owner != nullptr) {

@@ -85,7 +85,8 @@ TBitmap::TPixelStore::TPixelStore(size_t Count)
 }
 
 TBitmap::TPixelStore::TPixelStore(const TPixelStore& Other)
-    : Data_(static_cast<TPixel*>(backend::AllocateLarge(Other.Size_ * sizeof(TPixel)))), Size_(Other.Size_) {
+    : Data_(static_cast<TPixel*>(backend::AllocateLarge(Other.Size_ * sizeof(TPixel)))),
+      Size_(Other.Size_) {
   std::copy_n(Other.Data_, Size_, Data_);
 }
 

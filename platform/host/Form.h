@@ -35,6 +35,10 @@ constexpr uint16_t VK_F11 = 122;
 // The timer's period.
 constexpr int kTimerIntervalMs = 15;
 
+// What the form offers the player now, for a backend that words its own help around the
+// game (the page's hints and its way back on a touch screen).
+enum class TScene : uint8_t { Other, Menu, Playing, Ended };
+
 class TForm {
  public:
   TForm();
@@ -51,6 +55,7 @@ class TForm {
   }
   virtual void FormMouseMove(TShiftState /*Shift*/, int /*X*/, int /*Y*/) {}
   virtual void FormKeyDown(uint16_t& /*Key*/, TShiftState /*Shift*/) {}
+  virtual TScene Scene() const { return TScene::Other; }
 
   // The canvas draws into the off-screen frame that the backend shows after each paint.
   TCanvas& Canvas() { return Frame().Canvas(); }

@@ -534,10 +534,13 @@ TEST_P(SceneTest, EscDuringAGameReturnsToACleanMenu) {
     StartOneDuckGame();
     EXPECT_FALSE(Form().IntroMusic->IsPlaying());
     C.Reach();
+    EXPECT_EQ(Form().Scene(),
+              Form().State == wv::gsGameOver ? platform::TScene::Ended : platform::TScene::Playing);
     App->KeyDown(platform::VK_ESCAPE);
     ASSERT_FALSE(App->Closed());
 
     EXPECT_EQ(Form().State, wv::gsMenu);
+    EXPECT_EQ(Form().Scene(), platform::TScene::Menu);
     EXPECT_TRUE(Form().IntroMusic->IsPlaying());
     EXPECT_FALSE(Form().GameOverMusic->IsPlaying());
     EXPECT_TRUE(OfKind<wv::TGround>().empty());

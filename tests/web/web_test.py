@@ -17,12 +17,18 @@
   mute    the menu tune comes in behind the menu; M silences it and brings it back; the
           page remembers the mute at the next visit, and a damaged stored text gives the
           defaults
+  phone   a phone held sideways (844 x 390, 3 device pixels a pixel, touch, a phone's
+          browser): the page's corner button and the phone's Back each bring a wave back to
+          the menu; held upright the page asks to turn the phone and the game stands still,
+          turned back it goes on; the corner button in the menu ends the program, and
+          "Play again" gives a menu whose tap starts a game, twice, in the same memory
 
 Exits 77 (skipped) with the reason when the web build or the browser is missing.
 """
 import argparse
 import functools
 import http.server
+import json
 import os
 import shutil
 import struct
@@ -76,9 +82,16 @@ def stop(server):
 
 # A phone held sideways, as Chromium's device list has it.
 PHONE = {'width': 915, 'height': 412, 'deviceScaleFactor': 2.625, 'mobile': True}
+# A smaller phone, held sideways and upright, with a phone's browser.
+SIDEWAYS = {'width': 844, 'height': 390, 'deviceScaleFactor': 3, 'mobile': True,
+            'screenOrientation': {'type': 'landscapePrimary', 'angle': 90}}
+UPRIGHT = {'width': 390, 'height': 844, 'deviceScaleFactor': 3, 'mobile': True,
+           'screenOrientation': {'type': 'portraitPrimary', 'angle': 0}}
+PHONE_AGENT = ('Mozilla/5.0 (Linux; Android 13; Pixel 7) AppleWebKit/537.36 (KHTML, like Gecko) '
+               'Chrome/120.0.0.0 Mobile Safari/537.36')
 
 
-def browser(width=1024, height=768, phone=False):
+def browser(width=1024, height=768, phone=None):
     try:
         from selenium import webdriver
         from selenium.webdriver.chrome.service import Service
@@ -94,8 +107,10 @@ def browser(width=1024, height=768, phone=False):
     options.set_capability('goog:loggingPrefs', {'browser': 'ALL'})
     driver = webdriver.Chrome(service=Service('/usr/bin/chromedriver'), options=options)
     if phone:
-        driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', PHONE)
+        driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', phone)
         driver.execute_cdp_cmd('Emulation.setTouchEmulationEnabled', {'enabled': True, 'maxTouchPoints': 5})
+        if phone is SIDEWAYS:
+            driver.execute_cdp_cmd('Emulation.setUserAgentOverride', {'userAgent': PHONE_AGENT})
     else:
         driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
                                {'width': width, 'height': height, 'deviceScaleFactor': 1, 'mobile': False})
@@ -114,7 +129,9 @@ def wait_for(what, test, timeout, step=0.05):
 
 
 def console_errors(driver):
-    return [e['message'] for e in driver.get_log('browser') if e['level'] == 'SEVERE']
+    """The console's errors, and its warnings of a deprecated API."""
+    return [e['message'] for e in driver.get_log('browser')
+            if e['level'] == 'SEVERE' or (e['level'] == 'WARNING' and 'deprecat' in e['message'].lower())]
 
 
 def run_frames(args, driver, url):
@@ -406,11 +423,35 @@ def run_play(args, driver, url):
         click(driver, c.width // 2 + 150 * (left - 1), c.height // 5)
         wait_for('%d shells left' % left, lambda: shells(c, shell) == left, 3)
     print('three shots used the three shells')
+    # Another window size: the frame fitted as in a desktop window, smoothly shrunk or in whole
+    # blocks, with its shape kept.
+    for (w, h), fitted, smooth in (((1000, 1000), [0, 125, 1000, 750], True),
+                                   ((2100, 1600), [26, 32, 2048, 1536], False), ((1024, 768), [0, 0, 1024, 768], False)):
+        driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride',
+                               {'width': w, 'height': h, 'deviceScaleFactor': 1, 'mobile': False})
+        box = lambda: driver.execute_script('const r = document.getElementById("screen").getBoundingClientRect();'
+                                            'return [r.left, r.top, r.width, r.height]')
+        wait_for('the frame fitted to %d x %d (%s)' % (w, h, box()), lambda: box() == fitted, 3)
+        assert page(driver, 'document.getElementById("screen").classList.contains("smooth")') == smooth
+    print('resized, the frame fits the window')
     wait_for('every sound loaded behind the menu', lambda: page(driver, 'WispvireMedia.pending.size === 0'), 10)
     driver.find_element('tag name', 'body').send_keys(Keys.ESCAPE)
     wait_for('the menu after Esc', lambda: is_menu(c), 5)
-    assert_no_console_errors(driver)
+    assert shown(driver, 'keys-help') and not shown(driver, 'back'), "the menu's hints on a desktop"
     print('played through in %.1f s' % (time.monotonic() - started))
+    # Esc in the menu ends the program: the page says so, and "Play again" brings a menu whose
+    # click starts a wave, without a reload.
+    driver.find_element('tag name', 'body').send_keys(Keys.ESCAPE)
+    wait_for('the end', lambda: shown(driver, 'ended'), 3)
+    assert not shown(driver, 'screen'), 'the canvas shows after the end'
+    driver.find_element('css selector', '#ended button').click()
+    c = Canvas(driver)
+    wait_for('the menu played again', lambda: is_menu(c), 10)
+    start_wave(c, shell, lambda x, y: click(driver, x, y))
+    click(driver, 5, 5)
+    wait_for('a shot in the game played again', lambda: shells(c, shell) == 2, 3)
+    print('Esc in the menu ended the program; "Play again" gave a menu and a wave')
+    assert_no_console_errors(driver)
 
 
 def run_touch(args, driver, url):
@@ -470,7 +511,8 @@ def cache_names(driver):
 
 
 def check_manifest(driver):
-    """The page installs as a full-screen landscape app with icons of 192 and 512 pixels."""
+    """The page installs as a full-screen landscape app with icons of 192 and 512 pixels, and a
+    maskable one of 512."""
     reply = driver.execute_cdp_cmd('Page.getAppManifest', {})
     assert reply['data'] and not reply['errors'], 'manifest errors: %s' % reply['errors']
     manifest = reply['manifest']
@@ -483,8 +525,9 @@ def check_manifest(driver):
             'img.onload = () => done([img.naturalWidth, img.naturalHeight]); img.onerror = () => done(null);'
             'img.src = arguments[0];', icon['url'])
         assert shown == [size, size], 'icon %s shows as %s' % (icon['url'], shown)
-    sizes = sorted(icon['sizes'] for icon in manifest['icons'])
-    assert sizes == ['192x192', '512x512'], sizes
+    # Chromium's parsed manifest leaves the icons' purpose out: it is read from the file.
+    sizes = sorted((icon['sizes'], icon.get('purpose', 'any')) for icon in json.loads(reply['data'])['icons'])
+    assert sizes == [('192x192', 'any'), ('512x512', 'any'), ('512x512', 'maskable')], sizes
 
 
 def rebuild_page(folder, marker):
@@ -604,8 +647,92 @@ def run_mute(args, driver, url):
     print('M silences the sound and brings it back, the page remembers it, a damaged text gives the defaults')
 
 
+def shown(driver, element_id):
+    """Whether the page's element takes room on the screen (hidden ones take none)."""
+    return page(driver, 'document.getElementById("%s").getClientRects().length > 0' % element_id)
+
+
+def tap_element(driver, selector):
+    """A tap of one finger in the middle of the page's element."""
+    x, y = driver.execute_script('const r = document.querySelector("%s").getBoundingClientRect();'
+                                 'return [r.left + r.width / 2, r.top + r.height / 2]' % selector)
+    point = [{'x': x, 'y': y, 'id': 0}]
+    driver.execute_cdp_cmd('Input.dispatchTouchEvent', {'type': 'touchStart', 'touchPoints': point})
+    driver.execute_cdp_cmd('Input.dispatchTouchEvent', {'type': 'touchEnd', 'touchPoints': []})
+
+
+def ticks(driver):
+    return page(driver, 'Module.wvApp.stats.ticks()')
+
+
+def run_phone(args, driver, url):
+    shell = media_picture(args, 'Balle.bmp')
+
+    def snap(name):
+        if args.shots:
+            os.makedirs(args.shots, exist_ok=True)
+            driver.save_screenshot(os.path.join(args.shots, 'phone-%s.png' % name))
+
+    c = open_game(driver, url)
+    size = page(driver, '[innerWidth, innerHeight, devicePixelRatio, navigator.maxTouchPoints]')
+    assert size == [844, 390, 3, 5], size
+    assert shown(driver, 'back') and shown(driver, 'touch-help') and not shown(driver, 'turn')
+    corner = driver.execute_script('const r = document.getElementById("back").getBoundingClientRect();'
+                                   'return [r.width, r.height, innerWidth - r.right, r.top]')
+    assert min(corner[:2]) >= 44 and max(corner[2:]) <= 24, 'the corner button: %s' % corner
+    snap('menu')
+    entries = page(driver, 'history.length')
+    # The corner button and the phone's Back each bring a wave back to the menu.
+    for way, leave in (('corner button', lambda: tap_element(driver, '#back')), ('Back', driver.back)):
+        start_wave(c, shell, lambda x, y: tap(c, x, y))
+        assert page(driver, 'history.state && history.state.wispvire') == 'game', 'no history entry in a game'
+        assert not shown(driver, 'touch-help')
+        snap('wave')
+        leave()
+        wait_for('the menu after the %s' % way, lambda: is_menu(c), 5)
+        wait_for('the history entry gone', lambda: page(driver, 'history.state') is None, 3)
+        assert shown(driver, 'touch-help'), 'no touch hint back in the menu'
+        print('mid-wave, the %s brought the menu back' % way)
+    assert page(driver, 'history.length') == entries + 1, 'history entries pile up'
+    # Upright, the page asks to turn the phone and the game stands still.
+    start_wave(c, shell, lambda x, y: tap(c, x, y))
+    driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', UPRIGHT)
+    wait_for('the turn cover', lambda: shown(driver, 'turn'), 3)
+    held = ticks(driver)
+    time.sleep(1.5)
+    assert ticks(driver) == held, 'the game ticked while upright (%d ticks)' % (ticks(driver) - held)
+    snap('upright')
+    driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', SIDEWAYS)
+    wait_for('the cover gone', lambda: not shown(driver, 'turn'), 3)
+    wait_for('the game going on', lambda: ticks(driver) > held + 20, 3)
+    assert is_playfield(c) and shells(c, shell) == 3, 'the wave changed while upright'
+    print('upright: the turn cover and no tick in 1.5 s; sideways again the wave goes on')
+    tap_element(driver, '#back')
+    wait_for('the menu', lambda: is_menu(c), 5)
+    # The corner button in the menu ends the program; "Play again" starts it afresh.
+    heap = []
+    for again in range(2):
+        tap_element(driver, '#back')
+        wait_for('the end', lambda: shown(driver, 'ended'), 3)
+        assert not shown(driver, 'screen') and not shown(driver, 'back'), 'the game shows after its end'
+        assert page(driver, 'history.state') is None
+        snap('ended')
+        tap_element(driver, '#ended button')
+        c = Canvas(driver)
+        wait_for('the menu played again', lambda: is_menu(c), 10)
+        heap.append(page(driver, 'Module.HEAPU8.length'))
+        assert not shown(driver, 'ended') and shown(driver, 'back')
+    snap('again')
+    assert heap[0] == heap[1], 'the memory grew from one run to the next: %s' % heap
+    start_wave(c, shell, lambda x, y: tap(c, x, y))
+    tap(c, 5, 5)
+    wait_for('a shot', lambda: shells(c, shell) == 2, 3)
+    print('the program ended and played again twice in %d MB; a tap started a wave and shot' % (heap[1] >> 20))
+    assert_no_console_errors(driver)
+
+
 CASES = {'frames': run_frames, 'play': run_play, 'touch': run_touch, 'offline': run_offline,
-         'hidden': run_hidden, 'mute': run_mute}
+         'hidden': run_hidden, 'mute': run_mute, 'phone': run_phone}
 
 
 def main():
@@ -615,6 +742,7 @@ def main():
     parser.add_argument('--native-frames', required=True)
     parser.add_argument('--native-dist', required=True)
     parser.add_argument('--screenshot', help='where the play and touch tests save a screenshot of the menu')
+    parser.add_argument('--shots', help='a folder where the phone test saves a screenshot of each state')
     parser.add_argument('--size', default='1024x768', help='the browser window, WIDTHxHEIGHT')
     args = parser.parse_args()
     if not os.path.exists(os.path.join(args.web_build, 'dist', 'wispvire.wasm')):
@@ -624,7 +752,8 @@ def main():
     if args.case == 'offline':
         shutil.copytree(os.path.join(args.web_build, 'dist'), os.path.join(args.folder, 'dist'))
     args.server, url = serve(args.folder if args.case == 'offline' else args.web_build)
-    driver, profile = browser(*map(int, args.size.split('x')), phone=args.case == 'touch')
+    phone = {'touch': PHONE, 'phone': SIDEWAYS}.get(args.case)
+    driver, profile = browser(*map(int, args.size.split('x')), phone=phone)
     try:
         CASES[args.case](args, driver, url)
     finally:
