@@ -4,6 +4,8 @@
 // backend opens its display, keeps the player's preferences where its platform keeps them,
 // and runs the form in its window (platform/host/Loop.h gives the loop's pass).
 #pragma once
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,8 +32,12 @@ class TApplication {
   // The program's arguments, its name left out: the backend reads its own options there.
   std::vector<std::string> Arguments;
 
-  // Takes the command line of the program start.
-  void Initialize(int Count, char** Values) { Arguments.assign(Values + 1, Values + Count); }
+  // Takes the command line of the program start; --version is answered here and ends the
+  // program before any window opens.
+  void Initialize(int Count, char** Values) {
+    Arguments.assign(Values + 1, Values + Count);
+    if (VersionWritten(Arguments, stdout)) std::exit(0);
+  }
 
   // Creates the main form, sets Reference to it before its FormCreate runs, and runs
   // FormCreate. Nothing starts where the display cannot show the game.

@@ -1,9 +1,11 @@
 #include "platform/host/StartOptions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
 #include "platform/canvas/Scale.h"
+#include "platform/host/Version.h"
 
 namespace platform {
 namespace {
@@ -38,11 +40,19 @@ TStartOptions ParseStartOptions(const std::vector<std::string>& Arguments) {
       }
     } else {
       std::fprintf(stderr,
-                   "Wispvire: unknown option %s (known: --windowed, --fullscreen, --scale N)\n",
+                   "Wispvire: unknown option %s (known: --windowed, --fullscreen, --scale N, "
+                   "--version)\n",
                    Argument.c_str());
     }
   }
   return Options;
+}
+
+bool VersionWritten(const std::vector<std::string>& Arguments, std::FILE* Out) {
+  if (std::find(Arguments.begin(), Arguments.end(), "--version") == Arguments.end()) return false;
+  std::fprintf(Out, "Wispvire %s\n", ProgramVersion);
+  std::fflush(Out);
+  return true;
 }
 
 }  // namespace platform

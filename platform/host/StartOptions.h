@@ -1,5 +1,6 @@
 // What the player may ask for on the command line, read the same on every desktop.
 #pragma once
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,5 +18,9 @@ struct TStartOptions {
 // The last choice given wins. Other arguments, and a scale that is no whole block from 1 to
 // kMaxScale, are named on stderr and ignored.
 TStartOptions ParseStartOptions(const std::vector<std::string>& Arguments);
+
+// --version anywhere: writes "Wispvire <version>" to Out and is true, and the program ends
+// there, before it opens anything.
+bool VersionWritten(const std::vector<std::string>& Arguments, std::FILE* Out);
 
 }  // namespace platform

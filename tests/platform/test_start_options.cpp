@@ -2,11 +2,13 @@
 // the settings for one run.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/host/StartOptions.h"
+#include "platform/host/Version.h"
 
 namespace platform {
 namespace {
@@ -41,6 +43,23 @@ TEST(ParseStartOptions, TheLastChoiceGivenWinsAndOtherArgumentsAreIgnored) {
     const TStartOptions Options = ParseStartOptions(C.Arguments);
     EXPECT_EQ(Options.Windowed, C.Windowed) << C.Name;
     EXPECT_EQ(Options.Scale, C.Scale) << C.Name;
+  }
+}
+
+TEST(VersionWritten, AnswersOnlyVersionWithTheBuildsVersion) {
+  const std::string Expected = std::string("Wispvire ") + ProgramVersion + "\n";
+  EXPECT_NE(std::string(ProgramVersion), "");
+  const std::pair<std::vector<std::string>, bool> Cases[] = {
+      {{}, false}, {{"--windowed"}, false}, {{"--windowed", "--version"}, true}, {{"-v"}, false}};
+  for (const auto& [Arguments, Asked] : Cases) {
+    std::FILE* Out = std::tmpfile();
+    ASSERT_NE(Out, nullptr);
+    EXPECT_EQ(VersionWritten(Arguments, Out), Asked);
+    std::rewind(Out);
+    char Text[128] = {};
+    const size_t Length = std::fread(Text, 1, sizeof(Text) - 1, Out);
+    std::fclose(Out);
+    EXPECT_EQ(std::string(Text, Length), Asked ? Expected : "");
   }
 }
 
