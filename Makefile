@@ -10,10 +10,12 @@ WIN_BUILD  ?= build-win
 WEB_PORT   ?= 8000
 FUZZ_SECONDS ?= 60
 JOBS       ?= $(shell nproc)
+WEB_TARGETS ?=
+WIN_TARGETS ?= wispvire windows_dist windows_packages wv_frame_script bare_win_frame
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 .PHONY: help deps configure build run test check lint test-asan test-tsan fuzz bench clean install \
-        package web serve-web windows
+        package web serve-web windows release test-reproducible
 .DEFAULT_GOAL := help
 
 help:
@@ -28,6 +30,8 @@ help:
 	@echo "  test-asan   the tests under AddressSanitizer and UBSan;  test-tsan  audio under TSan"
 	@echo "  fuzz        the file loaders under libFuzzer for FUZZ_SECONDS seconds each"
 	@echo "  package     a .deb;  install  copies a build below PREFIX"
+	@echo "  release     every download of this commit and their SHA256SUMS in release/<version>/"
+	@echo "  test-reproducible  two release builds, elsewhere and at another time: same bytes?"
 	@echo "  clean       removes every build folder"
 
 deps:
@@ -72,7 +76,7 @@ $(WEB_BUILD)/build.ninja: | deps
 	  -DWV_NATIVE_DIST=$(abspath $(BUILD))/dist
 
 web: build $(WEB_BUILD)/build.ninja
-	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS)
+	NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j $(JOBS) $(if $(WEB_TARGETS),--target $(WEB_TARGETS))
 
 serve-web: web
 	@echo "Wispvire at http://localhost:$(WEB_PORT)/ (Ctrl+C stops the server)"
@@ -89,7 +93,7 @@ $(WIN_BUILD)/build.ninja: | deps
 
 windows: build $(WIN_BUILD)/build.ninja
 	JOBS=$(JOBS) bash scripts/windows-deps.sh $(WIN_BUILD)/deps
-	cmake --build $(WIN_BUILD) -j $(JOBS) --target wispvire windows_dist windows_packages wv_frame_script bare_win_frame
+	cmake --build $(WIN_BUILD) -j $(JOBS) --target $(WIN_TARGETS)
 
 $(ASAN_BUILD)/build.ninja: | deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DWV_SANITIZE=ON
@@ -132,6 +136,18 @@ install:
 # Builds, then makes $(BUILD)/wispvire_<version>_<arch>.deb.
 package: build
 	cd $(BUILD) && cpack -G DEB
+
+# Every download of this commit, built from its source archive, into release/<version>/:
+# the .deb, the Windows zip and installer, the browser's site, the source, and SHA256SUMS.
+# Refuses uncommitted changes unless ALLOW_DIRTY=1. See scripts/release.sh.
+release: deps
+	JOBS=$(JOBS) bash scripts/release.sh
+
+# Two release builds of this commit (the second elsewhere, the clock shifted, another user
+# name and umask) must give the same bytes; diffoscope explains any difference.
+test-reproducible: deps
+	@bash scripts/deps.sh --reproducible
+	JOBS=$(JOBS) bash scripts/test-reproducible.sh
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD) $(WIN_BUILD)

@@ -8,11 +8,19 @@
 #   include(<root>/cmake/Layers.cmake)   then   wv_add_layers()
 # with WV_FONT_GLYPHS naming the glyph set tools/fontatlas generated.
 get_filename_component(WV_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+include(${CMAKE_CURRENT_LIST_DIR}/Version.cmake)
+
+# The same source gives the same bytes wherever it is unpacked and built: paths in the
+# objects (debug information, __FILE__) are written relative to the source tree, whose
+# build folders lie inside it.
+add_compile_options(-ffile-prefix-map=${WV_ROOT}/=)
 
 function(wv_add_layers)
   find_package(Threads REQUIRED)
   file(GLOB_RECURSE Core CONFIGURE_DEPENDS ${WV_ROOT}/platform/*.cpp)
-  add_library(wv_platform STATIC ${Core} ${WV_FONT_GLYPHS})
+  set(Version ${CMAKE_BINARY_DIR}/generated/Version.cpp)
+  configure_file(${WV_ROOT}/platform/host/Version.cpp.in ${Version} @ONLY)
+  add_library(wv_platform STATIC ${Core} ${WV_FONT_GLYPHS} ${Version})
   target_include_directories(wv_platform PUBLIC ${WV_ROOT})
   target_link_libraries(wv_platform PUBLIC Threads::Threads)
 

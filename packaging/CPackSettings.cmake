@@ -2,7 +2,7 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME wispvire)
 set(CPACK_PACKAGE_VENDOR "The Wispvire developers")
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VERSION ${WV_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "full-screen duck shooting gallery")
 set(CPACK_PACKAGE_DESCRIPTION
     "Ducks take off from the grass and fly about the screen, and you aim with the mouse\n"

@@ -1,7 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the game and the tests need, only those missing,
-# and any packages named as arguments. Runs as root, or through sudo otherwise.
+# and any packages named as arguments; --reproducible adds what `make test-reproducible`
+# needs. Runs as root, or through sudo otherwise.
 set -euo pipefail
+extra=()
+for arg in "$@"; do
+  case $arg in
+    --reproducible) extra+=(faketime diffoscope) ;;
+    *) extra+=("$arg") ;;
+  esac
+done
 packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libfreetype-dev fonts-dejavu-core
@@ -13,7 +21,7 @@ packages=(
   libx11-dev libxext-dev libxrender-dev libxtst-dev libxfixes-dev zlib1g-dev libpixman-1-dev clang
   emscripten chromium chromium-driver python3-selenium
   clang-format clang-tidy
-  "$@"
+  "${extra[@]}"
 )
 missing=()
 for p in "${packages[@]}"; do

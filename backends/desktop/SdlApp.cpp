@@ -187,7 +187,7 @@ void backend::SetCursorVisible(bool Visible) {
   SDL_ShowCursor(Visible ? SDL_ENABLE : SDL_DISABLE);
 }
 
-std::string backend::OpenDisplay(TScreenSize& Physical, TDevices& /*Devices*/) {
+std::string backend::OpenDisplay(TPhysicalScreen& Physical, TDevices& /*Devices*/) {
   return desktop::OpenDisplay(Physical);
 }
 

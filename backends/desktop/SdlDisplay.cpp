@@ -1,9 +1,14 @@
 #include "backends/desktop/SdlDisplay.h"
 
 #include <SDL.h>
+#include <X11/Xlib.h>
+#include <X11/Xresource.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 #include "platform/canvas/Scale.h"
 
@@ -25,6 +30,45 @@ bool Requested(const char* Driver) {
   return Wanted != nullptr && std::strstr(Wanted, Driver) != nullptr;
 }
 
+std::optional<double> Positive(const char* Text) {
+  if (Text == nullptr) return std::nullopt;
+  double Value = 0;
+  const char* End = Text + std::strlen(Text);
+  const auto [Stop, Error] = std::from_chars(Text, End, Value);
+  if (Error != std::errc() || Stop != End || !(Value > 0)) return std::nullopt;
+  return Value;
+}
+
+// Xft.dpi from the X resources, which GNOME, KDE and Xfce set to 96 times their scale.
+std::optional<double> XftDpi() {
+  const std::unique_ptr<Display, int (*)(Display*)> Connection(XOpenDisplay(nullptr),
+                                                               XCloseDisplay);
+  if (!Connection) return std::nullopt;
+  const char* Resources = XResourceManagerString(Connection.get());
+  if (Resources == nullptr) return std::nullopt;
+  XrmInitialize();
+  const XrmDatabase Database = XrmGetStringDatabase(Resources);
+  std::optional<double> Dpi;
+  char* Type = nullptr;
+  XrmValue Value{};
+  if (XrmGetResource(Database, "Xft.dpi", "Xft.Dpi", &Type, &Value) == True &&
+      Value.addr != nullptr)
+    Dpi = Positive(std::string(Value.addr, Value.size).c_str());
+  XrmDestroyDatabase(Database);
+  return Dpi;
+}
+
+// The desktop's scale as the desktop states it: the toolkits' own variables where the
+// player set them, else the X resources' Xft.dpi; 1 where nothing says.
+double DesktopScale(const char* Driver) {
+  if (const auto Gdk = Positive(std::getenv("GDK_SCALE"))) return *Gdk;
+  if (const auto Qt = Positive(std::getenv("QT_SCALE_FACTOR"))) return *Qt;
+  if (std::strcmp(Driver, "x11") == 0) {
+    if (const auto Dpi = XftDpi()) return *Dpi / 96;
+  }
+  return 1;
+}
+
 std::string Refuse(std::string Why) {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return Why;
@@ -32,7 +76,7 @@ std::string Refuse(std::string Why) {
 
 }  // namespace
 
-std::string OpenDisplay(TScreenSize& Physical) {
+std::string OpenDisplay(TPhysicalScreen& Physical) {
   if (SDL_WasInit(SDL_INIT_VIDEO) != 0) return "";
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -54,7 +98,7 @@ std::string OpenDisplay(TScreenSize& Physical) {
     return Refuse("cannot draw on this screen: it has " + std::to_string(Bits) +
                   " bits per pixel, the game needs 15 or more");
   }
-  Physical = TScreenSize{Mode.w, Mode.h};
+  Physical = TPhysicalScreen{Mode.w, Mode.h, DesktopScale(Driver)};
   return "";
 }
 

@@ -7,8 +7,9 @@
 
 namespace platform::desktop {
 
-// Starts SDL's video and gives the primary display's size in Physical. On failure returns
-// a sentence for the player saying why, and leaves video closed; "" on success.
-std::string OpenDisplay(TScreenSize& Physical);
+// Starts SDL's video and gives the primary display's size and the desktop's scale in
+// Physical. On failure returns a sentence for the player saying why, and leaves video
+// closed; "" on success.
+std::string OpenDisplay(TPhysicalScreen& Physical);
 
 }  // namespace platform::desktop

@@ -45,7 +45,7 @@ const TCursorRecord& CursorRecord() {
 }  // namespace headless
 
 // No screen; the sound is rendered on demand (nothing asks for it here).
-std::string backend::OpenDisplay(TScreenSize& /*Physical*/, TDevices& Devices) {
+std::string backend::OpenDisplay(TPhysicalScreen& /*Physical*/, TDevices& Devices) {
   Devices.Audio = audio::TOutputKind::Manual;
   return "";
 }

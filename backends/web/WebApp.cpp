@@ -34,10 +34,11 @@ bool ShowWhole = true;
 
 // clang-format off
 // NOLINTBEGIN: the bodies are JavaScript
-EM_JS(void, wv_screen_size, (int* Width, int* Height), {
+EM_JS(void, wv_screen_size, (int* Width, int* Height, double* Ratio), {
   const size = Module.wvApp.screenSize();
   HEAP32[Width >> 2] = size[0];
   HEAP32[Height >> 2] = size[1];
+  HEAPF64[Ratio >> 3] = size[2];
 });
 EM_JS(void, wv_open_screen, (int Width, int Height, const char* Caption), {
   Module.wvApp.openScreen(Width, Height, UTF8ToString(Caption));
@@ -166,8 +167,8 @@ void backend::SetCursorVisible(bool Visible) {
   web::wv_show_cursor(Visible ? 1 : 0);
 }
 
-std::string backend::OpenDisplay(TScreenSize& Physical, TDevices& /*Devices*/) {
-  web::wv_screen_size(&Physical.Width, &Physical.Height);
+std::string backend::OpenDisplay(TPhysicalScreen& Physical, TDevices& /*Devices*/) {
+  web::wv_screen_size(&Physical.Width, &Physical.Height, &Physical.Scale);
   return "";
 }
 

@@ -20,10 +20,10 @@ var Module = (function () {
   let width = 0, height = 0, running = false, audio = null, timer = 0;
   const boxes = [];
   // Figures the tests and the README read: the game's ticks so far, whether it is muted, the
-  // state of its Web Audio, how far its sound lags the mix and the loudest sample of the last
-  // block it played.
+  // state of its Web Audio, how far its sound lags the mix, the loudest sample of the last
+  // block it played, and the logical screen the game lays out for.
   const stats = {
-    startMs: performance.now(), firstFrameMs: null, paints: 0, peak: 0,
+    startMs: performance.now(), firstFrameMs: null, paints: 0, peak: 0, gameWidth: 0, gameHeight: 0,
     ticks: () => Module._wv_tick_count(),
     muted: () => Module._wv_muted() !== 0,
     sound: () => (audio ? audio.state : 'not started'),
@@ -31,10 +31,11 @@ var Module = (function () {
     soundAhead: () => soundSent - soundPlayed,
   };
 
-  // The screen in device pixels; the game chooses the logical screen it lays out for.
+  // The screen in device pixels and the device pixels a CSS pixel takes; the game chooses
+  // the logical screen it lays out for.
   function screenSize() {
     const ratio = window.devicePixelRatio || 1;
-    return [Math.round(window.innerWidth * ratio), Math.round(window.innerHeight * ratio)];
+    return [Math.round(window.innerWidth * ratio), Math.round(window.innerHeight * ratio), ratio];
   }
 
   function showStatus(text) {
@@ -360,6 +361,8 @@ var Module = (function () {
     openScreen(w, h, caption) {
       width = w;
       height = h;
+      stats.gameWidth = w;
+      stats.gameHeight = h;
       canvas.width = w;
       canvas.height = h;
       document.title = caption;

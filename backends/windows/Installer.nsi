@@ -1,6 +1,8 @@
 ; The Windows installer: the dist folder into Program Files, a Start-menu shortcut, and an
 ; uninstaller registered under Apps & features. /S installs and uninstalls silently.
-;   makensis -DVERSION=x.y.z -DDIST=<dist folder> -DICON=<.ico> -DOUTFILE=<setup.exe> Installer.nsi
+;   makensis -DVERSION=<version> -DVERSION_NUMERIC=x.y.z.0 -DDIST=<dist folder> -DICON=<.ico>
+;            -DOUTFILE=<setup.exe> Installer.nsi
+; The installer holds no file dates (SetDateSave off): one source gives the same setup.exe.
 ; A 64-bit installer for the 64-bit game: it runs where the game does.
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -11,6 +13,16 @@ Icon "${ICON}"
 UninstallIcon "${ICON}"
 InstallDir "$PROGRAMFILES64\Wispvire"
 ShowInstDetails nevershow
+SetDateSave off
+
+VIProductVersion "${VERSION_NUMERIC}"
+VIFileVersion "${VERSION_NUMERIC}"
+VIAddVersionKey /LANG=1033 "ProductName" "Wispvire"
+VIAddVersionKey /LANG=1033 "ProductVersion" "${VERSION}"
+VIAddVersionKey /LANG=1033 "FileVersion" "${VERSION}"
+VIAddVersionKey /LANG=1033 "FileDescription" "Wispvire ${VERSION} setup"
+VIAddVersionKey /LANG=1033 "CompanyName" "The Wispvire developers"
+VIAddVersionKey /LANG=1033 "LegalCopyright" "The Wispvire developers, MIT licence"
 
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Wispvire"
 

@@ -250,6 +250,16 @@ bool DeliverInput(UINT Message, WPARAM W, LPARAM L) {
       reinterpret_cast<MINMAXINFO*>(L)->ptMinTrackSize = POINT{Least.cx, Least.cy};
       return true;
     }
+    case WM_DPICHANGED: {
+      // Dragged to a monitor of another scale: the window takes the size Windows proposes
+      // for it there, and the game's logical screen, laid out once, is fitted into it.
+      if (!InWindow()) return false;
+      const RECT* Proposed = reinterpret_cast<const RECT*>(L);
+      SetWindowPos(TheWindow, nullptr, Proposed->left, Proposed->top,
+                   Proposed->right - Proposed->left, Proposed->bottom - Proposed->top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+      return true;
+    }
     case WM_SETCURSOR:
       if (!InWindow() || LOWORD(L) != HTCLIENT) return false;
       SetWindowCursor();
@@ -353,9 +363,9 @@ void windows::HoldCursor(bool Hold) {
   ApplyCursor();
 }
 
-std::string backend::OpenDisplay(TScreenSize& Physical, TDevices& /*Devices*/) {
+std::string backend::OpenDisplay(TPhysicalScreen& Physical, TDevices& /*Devices*/) {
   const SIZE Size = windows::TWinScreen::MonitorSize();
-  Physical = TScreenSize{int(Size.cx), int(Size.cy)};
+  Physical = TPhysicalScreen{int(Size.cx), int(Size.cy), windows::TWinScreen::MonitorScale()};
   return "";
 }
 

@@ -53,6 +53,28 @@ SIZE TWinScreen::MonitorSize() {
   return SIZE{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 }
 
+double TWinScreen::MonitorScale() {
+  // The monitor's own DPI (Windows 8.1 and later, shcore.dll), else the system's, which is
+  // the primary monitor's as the session began.
+  constexpr int kEffectiveDpi = 0;  // MDT_EFFECTIVE_DPI
+  constexpr double kDpiAt100 = 96;
+  using TGetDpiForMonitor = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
+  if (const HMODULE Shcore = LoadLibraryW(L"shcore.dll")) {
+    // Through a pointer to a function of no parameters: the one cast GCC takes quietly.
+    const auto GetDpi = reinterpret_cast<TGetDpiForMonitor>(
+        reinterpret_cast<void (*)()>(GetProcAddress(Shcore, "GetDpiForMonitor")));
+    UINT X = 0, Y = 0;
+    const HMONITOR Primary = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    const bool Known = GetDpi != nullptr && GetDpi(Primary, kEffectiveDpi, &X, &Y) == S_OK && Y > 0;
+    FreeLibrary(Shcore);
+    if (Known) return double(Y) / kDpiAt100;
+  }
+  const HDC Screen = GetDC(nullptr);
+  const int Dpi = GetDeviceCaps(Screen, LOGPIXELSY);
+  ReleaseDC(nullptr, Screen);
+  return Dpi > 0 ? double(Dpi) / kDpiAt100 : 1.0;
+}
+
 TWinScreen::~TWinScreen() {
   if (Window_ != nullptr) DestroyWindow(Window_);
 }
@@ -89,7 +111,10 @@ bool TWinScreen::Open(const std::string& Caption, WNDPROC Procedure, const TWind
   Class.lpszClassName = L"Wispvire";
   if (RegisterClassExW(&Class) == 0) return false;
   const SIZE Size = MonitorSize();
-  Scale_ = PresentationScale(Size.cx, Size.cy);
+  // Whole blocks from the corner where the logical screen fills the monitor in them; a
+  // screen below the floor is shown shrunk, as in a window.
+  const TFit OnMonitor = FitFrame(ScreenWidth(), ScreenHeight(), Size.cx, Size.cy);
+  Scale_ = OnMonitor.Shown.Left == 0 && OnMonitor.Shown.Top == 0 ? OnMonitor.Whole : 0;
   FullScreen_ = Place == nullptr;
   RECT Outer{0, 0, Size.cx, Size.cy};
   if (Place != nullptr) Outer = OuterRect(*Place);
@@ -166,7 +191,7 @@ void TWinScreen::Present(TBitmap& Frame, const std::vector<TRect>& Changed) {
   UseDibFor(Frame);
   if (Dib_->Bits == nullptr) return;
   std::optional<TFit> Fit;
-  if (!FullScreen_ && !(Fit = FitToClient(Frame))) return;
+  if ((!FullScreen_ || Scale_ == 0) && !(Fit = FitToClient(Frame))) return;
   const std::vector<TRect> Areas = AreasToShow(Changed, Frame.Width(), Frame.Height(), Whole_);
   const HDC Target = GetDC(Window_);
   if (Fit) {

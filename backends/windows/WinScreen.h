@@ -1,10 +1,10 @@
 // The window and the way the composed frame reaches it: a borderless popup over the whole
 // primary monitor (its mode untouched), or a resizable window with a frame, and a DIB
 // section that holds the frame itself, of which GDI copies only the changed rectangles to
-// the window. On a monitor of at least twice 1920 x 1080 each pixel of the frame is shown
-// as an S x S block (platform/canvas/Scale.h); the frame, and every position the program
-// sees, is logical. A window shows the frame fitted into it (TFit), drawn by the core into
-// a second section of the window's size.
+// the window. At the monitor's scale each pixel of the frame is shown as an S x S block
+// (platform/canvas/Scale.h); the frame, and every position the program sees, is logical. A window
+// shows the frame fitted into it (TFit), drawn by the core into a second section of the window's
+// size.
 #pragma once
 #include <memory>
 #include <optional>
@@ -29,6 +29,8 @@ class TWinScreen : public IScreen {
 
   // The primary monitor's size in physical pixels.
   static SIZE MonitorSize();
+  // The primary monitor's scale as its DPI states it: 1 at 96 DPI (100 %), 1.5 at 144.
+  static double MonitorScale();
 
   // Over the whole primary monitor, or, with a Place, a resizable window there.
   bool Open(const std::string& Caption, WNDPROC Procedure, const TWindowPlace* Place);
@@ -58,7 +60,7 @@ class TWinScreen : public IScreen {
                      HDC Target);
 
   HWND Window_ = nullptr;
-  int Scale_ = 1;
+  int Scale_ = 1;  // the full screen's block, 0 when it is shown fitted
   bool FullScreen_ = true;
   std::shared_ptr<TDib> Dib_;
   std::shared_ptr<TDib> Fitted_;  // a window's picture, drawn from the frame by the core

@@ -28,6 +28,7 @@ deb=${debs[0]}
 
 field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = wispvire ] || fail "package name is $(field Package)"
+[ "$(field Version)" = "$WV_VERSION" ] || fail "version is $(field Version), not $WV_VERSION"
 [ "$(field Section)" = games ] || fail "section is $(field Section)"
 [ "$(field Maintainer)" = "Wispvire developers <dev@wispvire.invalid>" ] ||
   fail "maintainer is $(field Maintainer)"
@@ -42,7 +43,7 @@ dpkg-deb --contents "$deb" >"$work/contents"
 mode_of() { awk -v p="./usr/$1" '$NF == p { print $1 }' "$work/contents"; }
 [ "$(mode_of "$WV_LAUNCHER")" = -rwxr-xr-x ] || fail "launcher missing or not 0755"
 [ "$(mode_of "$WV_BINARY")" = -rwxr-xr-x ] || fail "binary missing or not 0755"
-for f in "$WV_DATA/MEDIA/GFX/Menu.bmp" "$WV_DATAROOT/applications/wispvire.desktop" \
+for f in "$WV_DATA/MEDIA/GFX/Menu.bmp" "$WV_DATAROOT/applications/$WV_DESKTOP" \
   "$WV_DATAROOT/icons/hicolor/256x256/apps/wispvire.png" \
   "$WV_DATAROOT/icons/hicolor/48x48/apps/wispvire.png" \
   "$WV_DATAROOT/metainfo/$WV_METAINFO" "$WV_DATAROOT/doc/wispvire/copyright"; do

@@ -4,7 +4,8 @@
 # a virtual screen, waits for the menu and quits it with Esc.
 #   install_and_launch.sh <build folder>
 # The layout comes from the environment: WV_LAUNCHER, WV_BINARY, WV_DATA, WV_DATAROOT and
-# WV_METAINFO, all relative to the prefix (set by the ctest that runs this).
+# WV_METAINFO, all relative to the prefix, WV_DESKTOP and WV_VERSION (set by the ctest that
+# runs this).
 set -euo pipefail
 build=$1
 
@@ -51,15 +52,19 @@ grep -q '<svg' "$share/icons/hicolor/scalable/apps/wispvire.svg" || fail "scalab
 [ -f "$share/doc/wispvire/copyright" ] || fail "copyright file missing"
 
 # Everything installed belongs to one of the game's folders: a stray install rule shows here.
-allowed="^($WV_LAUNCHER|$WV_BINARY|$WV_DATA/MEDIA/(GFX|SND)/[^/]+|$WV_DATAROOT/(applications/wispvire\.desktop|icons/hicolor/[^/]+/apps/wispvire\.(png|svg)|metainfo/$WV_METAINFO|doc/wispvire/copyright))$"
+allowed="^($WV_LAUNCHER|$WV_BINARY|$WV_DATA/MEDIA/(GFX|SND)/[^/]+|$WV_DATAROOT/(applications/${WV_DESKTOP//./\\.}|icons/hicolor/[^/]+/apps/wispvire\.(png|svg)|metainfo/$WV_METAINFO|doc/wispvire/copyright))$"
 stray=$(cd "$prefix" && find . -type f -printf '%P\n' | grep -Ev "$allowed" || true)
 [ -z "$stray" ] || fail "unexpected installed files: $stray"
 
 # ---- metadata ----
-desktop-file-validate "$share/applications/wispvire.desktop" || fail "desktop entry invalid"
+desktop-file-validate "$share/applications/$WV_DESKTOP" || fail "desktop entry invalid"
 appstreamcli validate --no-net "$share/metainfo/$WV_METAINFO" || fail "metainfo invalid"
-grep -qx 'Exec=wispvire' "$share/applications/wispvire.desktop" || fail "Exec is not wispvire"
-grep -qx 'Icon=wispvire' "$share/applications/wispvire.desktop" || fail "Icon is not wispvire"
+grep -qx 'Exec=wispvire' "$share/applications/$WV_DESKTOP" || fail "Exec is not wispvire"
+grep -qx 'Icon=wispvire' "$share/applications/$WV_DESKTOP" || fail "Icon is not wispvire"
+
+# The version, answered before any window: no display is needed.
+version=$(env -u DISPLAY "$prefix/$WV_LAUNCHER" --version) || fail "--version failed"
+[ "$version" = "Wispvire $WV_VERSION" ] || fail "--version says '$version', not 'Wispvire $WV_VERSION'"
 
 # ---- start it as a user would: by name, from somewhere else ----
 mkdir "$work/bin" "$work/elsewhere"

@@ -13,13 +13,41 @@
 
 namespace platform {
 
-int PresentationScale(int Width, int Height) {
-  return std::max(1, std::min(Width / kDesignWidth, Height / kDesignHeight));
+int WholeScale(double Factor) {
+  // Whole blocks keep the pictures crisp: a fractional one would either blur them or show
+  // some pixels a device pixel wider than others. Between N and N + 1 the nearer by ratio
+  // is taken (the boundary is sqrt(N (N + 1))): at 150 % the game is a third larger than
+  // asked rather than a third smaller, at 125 % a fifth smaller rather than 60 % larger.
+  if (!(Factor > 0)) return 1;
+  int N = 1;
+  while (N < kMaxScale && Factor * Factor >= double(N) * double(N + 1)) ++N;
+  return N;
 }
 
-TScreenSize LogicalScreenSize(int Width, int Height) {
-  const int S = PresentationScale(Width, Height);
-  return {Width / S, Height / S};
+namespace {
+
+// The floor's size in the shape of a screen of Width x Height, the other side rounded.
+TScreenSize FloorInShape(int Width, int Height) {
+  if (int64_t(Width) * kMinLogicalHeight >= int64_t(Height) * kMinLogicalWidth) {
+    const int64_t W = (int64_t(Width) * kMinLogicalHeight + Height / 2) / Height;
+    return {int(W), kMinLogicalHeight, 0};
+  }
+  const int64_t H = (int64_t(Height) * kMinLogicalWidth + Width / 2) / Width;
+  return {kMinLogicalWidth, int(H), 0};
+}
+
+}  // namespace
+
+TScreenSize LogicalScreenSize(int Width, int Height, double Factor, int Asked) {
+  Width = std::max(1, Width);
+  Height = std::max(1, Height);
+  // A larger logical screen shown smaller rather than a layout cut off.
+  if (Width < kMinLogicalWidth || Height < kMinLogicalHeight) return FloorInShape(Width, Height);
+  const int Design = std::min(Width / kDesignWidth, Height / kDesignHeight);
+  const int Wanted = Asked > 0 ? std::min(Asked, kMaxScale) : std::max(WholeScale(Factor), Design);
+  const int S =
+      std::max(1, std::min({Wanted, Width / kMinLogicalWidth, Height / kMinLogicalHeight}));
+  return {Width / S, Height / S, S};
 }
 
 namespace {

@@ -1,7 +1,7 @@
-// Large screens at an integer scale: the game plays on a logical screen and each of its
-// pixels is shown as an S x S block, as a desktop shows a program that knows nothing of
-// high-DPI screens. Only the presentation knows S. A window of another size than the
-// screen shows the same logical frame fitted into it (TFit).
+// The logical screen the game lays out for, and the S x S block each of its pixels is shown
+// as: one logical pixel is about one point of the platform at its scale (the desktop's or
+// the monitor's scale, the browser's device pixel ratio). Only the presentation knows S. A
+// window of another size than the screen shows the same logical frame fitted into it (TFit).
 #pragma once
 #include <vector>
 
@@ -9,20 +9,53 @@
 
 namespace platform {
 
-// The design size a screen must hold twice in both directions to be scaled.
+// The design size: a screen that holds it twice in both directions is shown in blocks of
+// at least 2, whatever the platform's scale.
 constexpr int kDesignWidth = 1920;
 constexpr int kDesignHeight = 1080;
 
-// S for a screen of Width x Height: min(Width div 1920, Height div 1080), at least 1.
-int PresentationScale(int Width, int Height);
+// The smallest logical screen on which every scene is whole: the menu's title above its
+// banner, the status bar's 637 pixels, the sign over the sky and the dog's walk above the
+// ground (measured on screenshots of each scene, docs/PERFORMANCE.md).
+constexpr int kMinLogicalWidth = 640;
+constexpr int kMinLogicalHeight = 480;
 
-// The logical screen the game lays out for on a physical screen of Width x Height pixels
-// (device pixels in a browser): each side divided by PresentationScale.
+// A screen as its platform states it: its size in device pixels, and how many of them make
+// one point of the platform at its scale (1 at 100 %, 1.5 at 150 %, a phone's device pixel
+// ratio).
+struct TPhysicalScreen {
+  int Width = 0;
+  int Height = 0;
+  double Scale = 1.0;
+};
+
+// The player's choice of block size; 0 leaves it to the platform's scale.
+constexpr int kScaleAuto = 0;
+constexpr int kMaxScale = 8;
+
 struct TScreenSize {
   int Width = 0;
   int Height = 0;
+  // Each logical pixel shown as a Block x Block square; 0 when the frame is shown fitted
+  // to the screen at another scale.
+  int Block = 1;
+
+  bool operator==(const TScreenSize&) const = default;
 };
-TScreenSize LogicalScreenSize(int Width, int Height);
+
+// The whole block nearest to a platform's scale Factor, by ratio: 1.25 gives 1, 1.5 and
+// 1.75 give 2, 3 gives 3. Anything not above zero counts as 1.
+int WholeScale(double Factor);
+
+// The logical screen on a physical one of Width x Height pixels (device pixels in a
+// browser) at the platform's scale Factor, or at the block Asked by the player:
+// - the block is WholeScale(Factor), or Asked, and at least 2 where the screen holds the
+//   design size twice (a 4K monitor plays as 1920 x 1080 at any scale, unless asked);
+// - never so large that the logical screen falls below kMinLogicalWidth x kMinLogicalHeight;
+// - a screen below that floor lays out for the floor's size in its own shape, shown shrunk
+//   (Block 0). A phone whose block the floor holds back keeps whole blocks, crisp: 844 x 390
+//   at a ratio of 3 plays on 1266 x 585 in 2 x 2 blocks.
+TScreenSize LogicalScreenSize(int Width, int Height, double Factor = 1.0, int Asked = kScaleAuto);
 
 // Copies Area of Frame into a picture S times as large (Pitch bytes a row) whose logical
 // pixel (X, Y) covers the block from (X * S, Y * S): nearest neighbour.

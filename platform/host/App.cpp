@@ -14,7 +14,7 @@ TApplication::TApplication() = default;
 TApplication::~TApplication() = default;
 
 void TApplication::Adopt(std::unique_ptr<TForm> Form) {
-  TScreenSize Physical;
+  TPhysicalScreen Physical;
   TDevices Devices;
   // A game that cannot be seen is not started: no sound, no invisible process.
   const std::string Problem = backend::OpenDisplay(Physical, Devices);
@@ -22,13 +22,16 @@ void TApplication::Adopt(std::unique_ptr<TForm> Form) {
     std::fprintf(stderr, "Wispvire: %s\n", Problem.c_str());
     return;
   }
+  Preferences_ = backend::LoadPreferences();
+  Options_ = ParseStartOptions(Arguments);
   if (Physical.Width > 0 && Physical.Height > 0) {
-    // The game lays out on the logical screen; only the presentation knows the scale.
-    const TScreenSize Logical = LogicalScreenSize(Physical.Width, Physical.Height);
+    // The game lays out on the logical screen, at the block the player asked for or at the
+    // platform's scale; only the presentation knows the block.
+    const TScreenSize Logical = LogicalScreenSize(Physical.Width, Physical.Height, Physical.Scale,
+                                                  Options_.Scale.value_or(Preferences_->Scale()));
     Devices.ScreenWidth = Logical.Width;
     Devices.ScreenHeight = Logical.Height;
   }
-  Preferences_ = backend::LoadPreferences();
   Preferences_->ApplyMute();  // before the form starts its first sound
   Host_ = std::make_unique<THost>(std::move(Devices));
   Host_->Adopt(std::move(Form));
@@ -37,7 +40,7 @@ void TApplication::Adopt(std::unique_ptr<TForm> Form) {
 int TApplication::Run() {
   int ExitCode = 1;
   if (Host_) {
-    const bool Windowed = WindowedAsked(Arguments).value_or(Preferences_->Windowed());
+    const bool Windowed = Options_.Windowed.value_or(Preferences_->Windowed());
     const bool Shown =
         Host_->Form() == nullptr || backend::RunForm(*Host_, *Preferences_, Windowed);
     if (Shown && Host_->Running()) return 0;  // the platform runs it from here

@@ -4,12 +4,15 @@
 // backend opens its display, keeps the player's preferences where its platform keeps them,
 // and runs the form in its window (platform/host/Loop.h gives the loop's pass).
 #pragma once
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/canvas/Scale.h"
 #include "platform/host/Form.h"
+#include "platform/host/StartOptions.h"
 
 namespace platform {
 
@@ -29,8 +32,12 @@ class TApplication {
   // The program's arguments, its name left out: the backend reads its own options there.
   std::vector<std::string> Arguments;
 
-  // Takes the command line of the program start.
-  void Initialize(int Count, char** Values) { Arguments.assign(Values + 1, Values + Count); }
+  // Takes the command line of the program start; --version is answered here and ends the
+  // program before any window opens.
+  void Initialize(int Count, char** Values) {
+    Arguments.assign(Values + 1, Values + Count);
+    if (VersionWritten(Arguments, stdout)) std::exit(0);
+  }
 
   // Creates the main form, sets Reference to it before its FormCreate runs, and runs
   // FormCreate. Nothing starts where the display cannot show the game.
@@ -49,6 +56,7 @@ class TApplication {
  private:
   void Adopt(std::unique_ptr<TForm> Form);
   std::unique_ptr<TPreferences> Preferences_;
+  TStartOptions Options_;  // read from Arguments once, when the form is adopted
   std::unique_ptr<THost> Host_;
 };
 
@@ -58,9 +66,9 @@ extern TApplication Application;
 namespace backend {
 // Opens the display the game is shown on. Returns a sentence for the player saying why the
 // game cannot be shown there, or "" when it can; then Physical holds the screen's size in
-// device pixels (left 0 where there is no screen), and Devices any device of the backend's
-// own choice (a sound output, a clock).
-std::string OpenDisplay(TScreenSize& Physical, TDevices& Devices);
+// device pixels (left 0 where there is no screen) and the platform's scale, and Devices any
+// device of the backend's own choice (a sound output, a clock).
+std::string OpenDisplay(TPhysicalScreen& Physical, TDevices& Devices);
 // The player's preferences, read from where this platform keeps them.
 std::unique_ptr<TPreferences> LoadPreferences();
 // Runs the host's form in a window, the whole screen or the window the player chose, until

@@ -1,6 +1,6 @@
-// What the player chose around the game and finds again at the next run: the mute, and the
-// window or the whole screen, with the window's place. Kept in the settings file
-// (platform/system/Settings.h), or as the same text wherever a platform keeps it (the
+// What the player chose around the game and finds again at the next run: the mute, the
+// window or the whole screen, with the window's place, and the block size. Kept in the settings
+// file (platform/system/Settings.h), or as the same text wherever a platform keeps it (the
 // browser's local storage); a file that cannot be written is said on stderr, never in a
 // box: the game goes on as chosen.
 #pragma once
@@ -25,6 +25,8 @@ class TPreferences {
   void ToggleMute();
 
   bool Windowed() const { return Settings_.Windowed; }
+  // The block size asked for in the settings, kScaleAuto for the platform's own.
+  int Scale() const { return Settings_.Scale; }
   void SetWindowed(bool Windowed);
   // The window's place, kept if it is still on one of the work areas.
   TWindowPlace Window(const std::vector<TRect>& WorkAreas) const;

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "platform/canvas/Scale.h"
+
 namespace platform {
 namespace {
 
@@ -51,6 +53,12 @@ void ApplyLine(const std::string& Line, TSettings& Settings, TPlaceRead& Place) 
   if (Key == "muted" || Key == "windowed") {
     if (const auto Flag = ParseFlag(Value))
       (Key == "muted" ? Settings.Muted : Settings.Windowed) = *Flag;
+  } else if (Key == "scale") {
+    if (Value == "auto") {
+      Settings.Scale = kScaleAuto;
+    } else if (const auto Scale = ParseNumber(Value, 1, kMaxScale)) {
+      Settings.Scale = *Scale;
+    }
   } else if (Key == "window_left") {
     Place.Left = ParseNumber(Value, -kMaxCoordinate, kMaxCoordinate);
   } else if (Key == "window_top") {
@@ -89,6 +97,7 @@ std::string FormatSettings(const TSettings& Settings) {
   std::string Text = "# Wispvire's settings, written by the game.\n[wispvire]\n";
   Text += std::string("muted=") + (Settings.Muted ? "1" : "0") + "\n";
   Text += std::string("windowed=") + (Settings.Windowed ? "1" : "0") + "\n";
+  Text += "scale=" + (Settings.Scale > 0 ? std::to_string(Settings.Scale) : "auto") + "\n";
   const TWindowPlace& W = Settings.Window;
   if (W.Width > 0) {
     Text += "window_left=" + std::to_string(W.Left) + "\nwindow_top=" + std::to_string(W.Top) +

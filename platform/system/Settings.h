@@ -23,6 +23,7 @@ struct TSettings {
   bool Muted = false;
   bool Windowed = false;  // played in a window rather than on the whole screen
   TWindowPlace Window;    // kept only whole: all four numbers, each in range
+  int Scale = 0;          // the block size asked for (platform/canvas/Scale.h); 0: auto
 
   bool operator==(const TSettings&) const = default;
 };

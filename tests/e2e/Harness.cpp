@@ -333,6 +333,14 @@ Scratch::~Scratch() {
 Session::Session(const SessionOptions& Options) : Options_(Options), TempDir_(MakeTempDir()) {
   XSetErrorHandler(&IgnoreXErrors);
   if (Options_.Server) StartServer();
+  if (Options_.Server && !Options_.Resources.empty()) {
+    // As xrdb leaves them: the text on the root window, read by every client that connects.
+    XChangeProperty(Display_, DefaultRootWindow(Display_), XA_RESOURCE_MANAGER, XA_STRING, 8,
+                    PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(Options_.Resources.data()),
+                    int(Options_.Resources.size()));
+    XSync(Display_, False);
+  }
   if (Options_.Server && Options_.WindowManager) StartWindowManager();
 }
 

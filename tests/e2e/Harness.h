@@ -79,6 +79,7 @@ struct SessionOptions {
   std::vector<std::string> Env = {};  // NAME=value, over the ones the session sets
   std::string Without = {};           // an extension the X server leaves out (MIT-SHM, RENDER)
   std::vector<std::string> GameArgs = {};  // the game's command-line arguments
+  std::string Resources = {};              // the X resources, as xrdb would load them
   // Openbox manages the windows, as on a player's desktop: the session starts it on its
   // X server and waits until it manages before anything else runs there.
   bool WindowManager = false;

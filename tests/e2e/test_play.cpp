@@ -1,7 +1,8 @@
 // The game played as a player would: the real binary in an Xvfb of its own, the mouse and
 // keyboard through XTest, the screen through screenshots and the sound through the audio
-// SDL's disk driver writes. On a screen of 3840 x 2160 every case plays in the game's
-// logical pixels, each shown as a 2 x 2 block.
+// SDL's disk driver writes. On a screen of 3840 x 2160, and on one of 2560 x 1600 whose
+// desktop is scaled to 200 % (Xft.dpi 192), every case plays in the game's logical pixels,
+// each shown as a 2 x 2 block.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
 
@@ -41,11 +42,13 @@ struct Screen {
   int Height;
   int Scale = 1;             // each pixel of the game a Scale x Scale block on this screen
   const char* Without = "";  // an extension the X server leaves out
+  int Dpi = 0;               // Xft.dpi in the X resources, as a desktop scaled to Dpi / 96 sets
 };
 
 std::string SizeName(const Screen& S) {
   std::string Name = std::to_string(S.Width) + "x" + std::to_string(S.Height);
   if (*S.Without != '\0') Name += std::string("_without_") + S.Without;
+  if (S.Dpi != 0) Name += "_dpi" + std::to_string(S.Dpi);
   std::replace(Name.begin(), Name.end(), '-', '_');
   return Name;
 }
@@ -60,6 +63,8 @@ class Play : public ::testing::TestWithParam<Screen> {
     SessionOptions Options{GetParam().Width, GetParam().Height, AudioDriver, GetParam().Scale};
     Options.WorkDir = WorkDir;
     Options.Without = GetParam().Without;
+    if (GetParam().Dpi != 0)
+      Options.Resources = "Xft.dpi:\t" + std::to_string(GetParam().Dpi) + "\n";
     LaunchOn(Options);
   }
   void LaunchOn(const SessionOptions& Options) {
@@ -942,7 +947,8 @@ INSTANTIATE_TEST_SUITE_P(Desktop, Desktop, ::testing::Values(Screen{1024, 768}),
 
 INSTANTIATE_TEST_SUITE_P(Screens, LargeScreen,
                          ::testing::Values(Screen{3840, 2160, 2}, Screen{3840, 2160, 2, "RENDER"},
-                                           Screen{3840, 2160, 2, "MIT-SHM"}),
+                                           Screen{3840, 2160, 2, "MIT-SHM"},
+                                           Screen{2560, 1600, 2, "", 192}),
                          [](const ::testing::TestParamInfo<Screen>& Info) {
                            return SizeName(Info.param);
                          });

@@ -1,4 +1,4 @@
-// Large screens at an integer scale: which factor a screen gets, and the nearest-neighbour
+// The logical screen a physical one gets at the platform's scale, and the nearest-neighbour
 // copy that shows each logical pixel as an S x S block; and a frame fitted into a window of
 // another size.
 #include <gtest/gtest.h>
@@ -18,24 +18,72 @@ using platform::TPoint;
 using platform::TRect;
 
 struct TScreenCase {
+  const char* Name;
   int Width, Height;
-  int Scale;
-  int LogicalWidth, LogicalHeight;
+  double Factor;
+  int Asked;
+  platform::TScreenSize Logical;
 };
 
-TEST(PresentationScale, TwiceTheDesignSizeInBothDirectionsScalesByTheSmallerQuotient) {
+TEST(LogicalScreenSize, ThePlatformsScaleInWholeBlocksNeverBelowTheFloor) {
+  using platform::kScaleAuto;
+  const int F = platform::kMinLogicalHeight;
   const TScreenCase Cases[] = {
-      {1024, 768, 1, 1024, 768},   {1920, 1080, 1, 1920, 1080}, {2560, 1440, 1, 2560, 1440},
-      {3840, 2160, 2, 1920, 1080}, {3840, 2400, 2, 1920, 1200}, {5120, 2880, 2, 2560, 1440},
-      {7680, 4320, 4, 1920, 1080}, {3840, 2159, 1, 3840, 2159}, {5760, 2160, 2, 2880, 1080},
+      {"1080p at 100 %: as ever", 1920, 1080, 1.0, kScaleAuto, {1920, 1080, 1}},
+      {"4K at 200 %", 3840, 2160, 2.0, kScaleAuto, {1920, 1080, 2}},
+      {"4K at 100 %: the design size twice", 3840, 2160, 1.0, kScaleAuto, {1920, 1080, 2}},
+      {"8K at 100 %", 7680, 4320, 1.0, kScaleAuto, {1920, 1080, 4}},
+      {"a 4K line short: not twice the design", 3840, 2159, 1.0, kScaleAuto, {3840, 2159, 1}},
+      {"13-inch laptop at 200 %", 2560, 1600, 2.0, kScaleAuto, {1280, 800, 2}},
+      {"1440p at 100 %", 2560, 1440, 1.0, kScaleAuto, {2560, 1440, 1}},
+      {"1440p at 125 %: rounded down", 2560, 1440, 1.25, kScaleAuto, {2560, 1440, 1}},
+      {"1440p at 150 %: rounded up", 2560, 1440, 1.5, kScaleAuto, {1280, 720, 2}},
+      {"1080p at 150 %", 1920, 1080, 1.5, kScaleAuto, {960, 540, 2}},
+      {"1080p at 175 %", 1920, 1080, 1.75, kScaleAuto, {960, 540, 2}},
+      {"4K at 300 %", 3840, 2160, 3.0, kScaleAuto, {1280, 720, 3}},
+      {"1366 x 768 at 175 %: held by the floor", 1366, 768, 1.75, kScaleAuto, {1366, 768, 1}},
+      {"phone at 3, landscape: held by the floor", 2532, 1170, 3.0, kScaleAuto, {1266, 585, 2}},
+      {"phone at 2, landscape: held by the floor", 1480, 720, 2.0, kScaleAuto, {1480, 720, 1}},
+      {"phone at 3, portrait: held by the floor's width",
+       1170,
+       2532,
+       3.0,
+       kScaleAuto,
+       {1170, 2532, 1}},
+      {"phone at 3, asked 1", 2532, 1170, 3.0, 1, {2532, 1170, 1}},
+      {"below the floor: its height in the screen's shape",
+       844,
+       390,
+       1.0,
+       kScaleAuto,
+       {(844 * F + 195) / 390, F, 0}},
+      {"below the floor's width",
+       390,
+       844,
+       1.0,
+       kScaleAuto,
+       {platform::kMinLogicalWidth, (844 * platform::kMinLogicalWidth + 195) / 390, 0}},
+      {"asked 1 on 4K", 3840, 2160, 1.0, 1, {3840, 2160, 1}},
+      {"asked 2 at 100 %", 2560, 1440, 1.0, 2, {1280, 720, 2}},
+      {"asked 3 on 1080p: held by the floor", 1920, 1080, 1.0, 3, {960, 540, 2}},
+      {"asked beyond the largest", 7680, 4320, 1.0, 99, {960, 540, platform::kMaxScale}},
+      {"no factor known", 1920, 1080, 0.0, kScaleAuto, {1920, 1080, 1}},
+      {"a factor below 1", 1920, 1080, 0.5, kScaleAuto, {1920, 1080, 1}},
   };
   for (const TScreenCase& C : Cases) {
-    const int S = platform::PresentationScale(C.Width, C.Height);
-    EXPECT_EQ(S, C.Scale) << C.Width << "x" << C.Height;
-    const platform::TScreenSize Logical = platform::LogicalScreenSize(C.Width, C.Height);
-    EXPECT_EQ(Logical.Width, C.LogicalWidth) << C.Width << "x" << C.Height;
-    EXPECT_EQ(Logical.Height, C.LogicalHeight) << C.Width << "x" << C.Height;
+    const platform::TScreenSize Got =
+        platform::LogicalScreenSize(C.Width, C.Height, C.Factor, C.Asked);
+    EXPECT_EQ(Got, C.Logical) << C.Name << ": " << Got.Width << "x" << Got.Height
+                              << " in blocks of " << Got.Block;
   }
+}
+
+TEST(WholeScale, TheNearestWholeBlockByRatio) {
+  const std::pair<double, int> Cases[] = {
+      {1.0, 1},  {1.25, 1}, {1.4, 1},   {1.42, 2}, {1.5, 2}, {2.0, 2},
+      {2.25, 2}, {2.5, 3},  {2.625, 3}, {3.0, 3},  {3.5, 4}, {40.0, platform::kMaxScale}};
+  for (const auto& [Factor, Whole] : Cases)
+    EXPECT_EQ(platform::WholeScale(Factor), Whole) << Factor;
 }
 
 TBitmap Numbered(int W, int H) {

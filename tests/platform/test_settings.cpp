@@ -31,6 +31,11 @@ constexpr TSettings Make(bool Muted, bool Windowed = false, TWindowPlace Window 
 }
 
 constexpr TSettings kMuted = Make(true);
+constexpr TSettings Scaled(int Scale) {
+  TSettings S;
+  S.Scale = Scale;
+  return S;
+}
 constexpr TWindowPlace kPlace{-40, 30, 1280, 720};
 
 const TCase kCases[] = {
@@ -63,6 +68,11 @@ const TCase kCases[] = {
      "window_left=0px\nwindow_top=0\nwindow_width=1280\nwindow_height=720\n",
      {}},
     {"a damaged flag keeps the rest", "windowed=2\nmuted=1\n", kMuted},
+    {"a block size asked for", "scale=3\n", Scaled(3)},
+    {"the platform's scale", "scale=2\nscale=auto\n", {}},
+    {"no block of 0", "scale=0\n", {}},
+    {"no block beyond the largest", "scale=9\n", {}},
+    {"no fractional block", "scale=1.5\n", {}},
 };
 
 TEST(Settings, ReadingAlwaysGivesUsableSettings) {
@@ -70,7 +80,7 @@ TEST(Settings, ReadingAlwaysGivesUsableSettings) {
 }
 
 TEST(Settings, WhatIsWrittenReadsBackTheSame) {
-  for (const TSettings& S : {TSettings{}, Make(true, true, kPlace), Make(false, true)})
+  for (const TSettings& S : {TSettings{}, Make(true, true, kPlace), Make(false, true), Scaled(2)})
     EXPECT_EQ(ParseSettings(FormatSettings(S)), S);
 }
 

@@ -715,6 +715,50 @@ def run_mute(args, driver, url):
     print('M silences the sound and brings it back, the page remembers it, a damaged text gives the defaults')
 
 
+# Screens in CSS pixels at a device pixel ratio, the logical screen the game must choose (in
+# whole blocks, never under 480 lines), and the least height of its letters and width of a
+# duck in CSS pixels.
+SCALE_SCREENS = [
+    ('phone at 3, landscape', {'width': 844, 'height': 390, 'deviceScaleFactor': 3, 'mobile': True}, (1266, 585), (9, 40)),
+    ('phone at 2, landscape', {'width': 740, 'height': 360, 'deviceScaleFactor': 2, 'mobile': True}, (1480, 720), (7, 38)),
+    ('laptop page at 2', {'width': 1280, 'height': 720, 'deviceScaleFactor': 2, 'mobile': False}, (1280, 720), (14, 76)),
+]
+DUCK_WIDTH = 76  # game pixels: the duck sheets' frame width (game/uGameDEF.h)
+
+
+def letter_height(c):
+    """The tallest run of bright rows in the menu's banner: its letters' height in game pixels."""
+    r, b = c.width, c.height
+    rows = c.box(r // 2 - 236, b - 101, 472, 81)
+    best = run = 0
+    for row in rows:
+        run = run + 1 if any(luma(p) > 150 for p in row) else 0
+        best = max(best, run)
+    return best
+
+
+def run_scale(args, driver, url):
+    for name, metrics, (width, height), (least_letters, least_duck) in SCALE_SCREENS:
+        driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', metrics)
+        c = open_game(driver, url)
+        game = page(driver, '[Module.wvApp.stats.gameWidth, Module.wvApp.stats.gameHeight]')
+        assert game == [width, height], '%s: the game lays out for %s, not %dx%d' % (name, game, width, height)
+        assert (c.width, c.height) == (width, height), '%s: a canvas of %dx%d' % (name, c.width, c.height)
+        # The whole frame on the page: the canvas covers the viewport, the frame fitted in it.
+        box = page(driver, 'document.getElementById("screen").getBoundingClientRect().toJSON()')
+        assert (box['left'], box['top'], box['width'], box['height']) == (0, 0, metrics['width'], metrics['height']), box
+        css = min(metrics['width'] / width, metrics['height'] / height)
+        letters = letter_height(c) * css
+        duck = DUCK_WIDTH * css
+        print('%s (%dx%d CSS at %g): plays on %dx%d, %.2f device pixels a game pixel; letters %.1f CSS px, '
+              'a duck %.0f CSS px wide' % (name, metrics['width'], metrics['height'], metrics['deviceScaleFactor'],
+                                           width, height, css * metrics['deviceScaleFactor'], letters, duck))
+        assert letters >= least_letters, '%s: letters %.1f CSS pixels tall' % (name, letters)
+        assert duck >= least_duck, '%s: a duck %.0f CSS pixels wide' % (name, duck)
+        if args.screenshot:
+            driver.save_screenshot(args.screenshot.replace('.png', '-%dx%d.png' % (metrics['width'], metrics['height'])))
+
+
 def shown(driver, element_id):
     """Whether the page's element takes room on the screen (hidden ones take none)."""
     return page(driver, 'document.getElementById("%s").getClientRects().length > 0' % element_id)
@@ -799,8 +843,9 @@ def run_phone(args, driver, url):
     assert_no_console_errors(driver)
 
 
-CASES = {'first': run_first, 'frames': run_frames, 'play': run_play, 'touch': run_touch, 'offline': run_offline,
-         'hidden': run_hidden, 'mute': run_mute, 'phone': run_phone}
+CASES = {'first': run_first, 'frames': run_frames, 'play': run_play, 'touch': run_touch,
+         'offline': run_offline, 'hidden': run_hidden, 'mute': run_mute, 'phone': run_phone,
+         'scale': run_scale}
 
 
 def main():

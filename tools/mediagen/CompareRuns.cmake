@@ -1,7 +1,9 @@
-# Runs the generator twice into fresh folders and fails unless every file matches byte for byte.
+# Runs the generator twice into fresh folders and fails unless every file, the MEDIA tree and
+# the desktop icons, matches byte for byte.
 file(REMOVE_RECURSE ${WORK_DIR})
 foreach(Run a b)
-  execute_process(COMMAND ${MEDIAGEN} ${WORK_DIR}/${Run}/MEDIA --web-sounds ${WORK_DIR}/${Run}/web-media/SND
+  execute_process(COMMAND ${MEDIAGEN} ${WORK_DIR}/${Run}/MEDIA --icons ${WORK_DIR}/${Run}/icons
+                          --web-sounds ${WORK_DIR}/${Run}/web-media/SND
                   RESULT_VARIABLE Status)
   if(NOT Status EQUAL 0)
     message(FATAL_ERROR "mediagen run ${Run} failed: ${Status}")
