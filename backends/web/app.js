@@ -441,8 +441,7 @@ var Module = (function () {
   // browser's zoom and a move to another screen come as a resize too.
   function fitCanvas() {
     if (!width) return;
-    const ratio = window.devicePixelRatio || 1;
-    const [w, h] = screenSize();
+    const [w, h, ratio] = screenSize();
     const at = Module._wv_fit(width, height, w, h) >> 2, place = Module.HEAP32;
     canvas.style.left = place[at] / ratio + 'px';
     canvas.style.top = place[at + 1] / ratio + 'px';
