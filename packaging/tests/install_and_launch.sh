@@ -49,7 +49,8 @@ for size in 48 64 128 256; do
   [ "$(identify -format '%wx%h' "$icon")" = "${size}x${size}" ] || fail "icon $icon is not ${size}px"
 done
 grep -q '<svg' "$share/icons/hicolor/scalable/apps/wispvire.svg" || fail "scalable icon missing"
-[ -f "$share/doc/wispvire/copyright" ] || fail "copyright file missing"
+grep -q "MIT License" "$share/doc/wispvire/copyright" || fail "copyright file missing the game's licence"
+grep -q "Bitstream Vera" "$share/doc/wispvire/copyright" || fail "copyright file missing the font's licence"
 
 # Everything installed belongs to one of the game's folders: a stray install rule shows here.
 allowed="^($WV_LAUNCHER|$WV_BINARY|$WV_DATA/MEDIA/(GFX|SND)/[^/]+|$WV_DATAROOT/(applications/${WV_DESKTOP//./\\.}|icons/hicolor/[^/]+/apps/wispvire\.(png|svg)|metainfo/$WV_METAINFO|doc/wispvire/copyright))$"

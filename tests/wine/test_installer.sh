@@ -1,13 +1,16 @@
 #!/bin/sh
-# The Windows installer under Wine, in a fresh prefix: /S installs the game, its Start-menu
-# shortcut and its entry under Apps & features; the registered uninstaller, with /S, takes
-# every one of them away again.
+# The Windows installer under Wine, in a fresh prefix. /S installs for the current user: the
+# dist folder's files byte for byte (the game, MEDIA, README and licences) below
+# %LOCALAPPDATA%\Programs, both shortcuts, and an entry under Apps & features in HKCU with the
+# installed size; the registered uninstaller, with /S, takes every one of them away and keeps
+# the player's settings. /S /ALLUSERS does the same in Program Files and HKLM.
 #   test_installer.sh WIN_BUILD      (exit 77: no installer there)
 set -u
 WINE=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
 SETUP=$(ls "$1"/Wispvire-*-setup.exe 2>/dev/null | head -n 1)
 [ -n "$SETUP" ] || { echo "skipped: no installer in $1 ('make windows' makes it)"; exit 77; }
+DIST=$1/dist
 
 WINEPREFIX=$(mktemp -d)
 export WINEPREFIX WINEDEBUG=-all HOME="$WINEPREFIX"
@@ -18,25 +21,60 @@ check() {  # check DESCRIPTION COMMAND...
   shift
   if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failed=1; fi
 }
-
-KEY='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Wispvire'
-DIR="$WINEPREFIX/drive_c/Program Files/Wispvire"
-LINK="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Wispvire.lnk"
-registered() { "$WINE" reg query "$KEY" /v UninstallString >/dev/null 2>&1; }
+# The Unix path of a Windows path with %VARIABLES%.
+unix_path() { "$WINE" winepath -u "$("$WINE" cmd /c echo "$1" | tr -d '\r')" 2>/dev/null; }
+reg_value() {  # reg_value KEY NAME: its data, as reg query prints it
+  "$WINE" reg query "$1" /v "$2" 2>/dev/null | tr -d '\r' | awk -v n="$2" '$1 == n { print $3 }'
+}
 absent() { ! [ -e "$1" ]; }
-not_registered() { ! registered; }
+not_registered() { [ -z "$(reg_value "$1" UninstallString)" ]; }
+# Every file of the dist folder, the same bytes, and nothing else but the uninstaller.
+same_as_dist() {
+  diff -r -x uninstall.exe "$DIST" "$1" >/dev/null && [ -f "$1/uninstall.exe" ]
+}
+crlf() { [ "$(grep -c "$(printf '\r')\$" "$1")" = "$(wc -l <"$1")" ]; }
+# EstimatedSize (KB, hexadecimal in reg's output) is what the folder's files hold.
+size_registered() {
+  estimate=$(($(reg_value "$1" EstimatedSize)))
+  actual=$(find "$2" -type f -printf '%s\n' | awk '{ s += $1 } END { print int(s / 1024) }')
+  [ $((estimate - actual)) -le 1 ] && [ $((actual - estimate)) -le 1 ]
+}
 
 "$WINE" wineboot -i >/dev/null 2>&1 || { echo "wineboot failed"; exit 1; }
-"$WINE" "$SETUP" /S
-"$WINESERVER" -w
-check "the game is installed" test -f "$DIR/wispvire.exe"
-check "its media are installed" test -d "$DIR/MEDIA/GFX"
-check "the Start-menu shortcut exists" test -f "$LINK"
-check "the uninstaller is registered" registered
+SETTINGS=$(unix_path '%APPDATA%')/Wispvire/settings.ini
+UNINSTALL='Software\Microsoft\Windows\CurrentVersion\Uninstall\Wispvire'
 
-"$WINE" "$DIR/uninstall.exe" /S
-"$WINESERVER" -w
-check "the program folder is gone" absent "$DIR"
-check "the shortcut is gone" absent "$LINK"
-check "the registration is gone" not_registered
+# install_and_uninstall MODE HIVE FOLDER START_MENU DESKTOP [SETUP ARGUMENTS]
+install_and_uninstall() {
+  mode=$1 key="$2\\$UNINSTALL" dir=$3 menu=$4/Wispvire.lnk desktop=$5/Wispvire.lnk
+  shift 5
+  "$WINE" "$SETUP" /S "$@"
+  "$WINESERVER" -w
+  check "$mode: the dist folder is installed" same_as_dist "$dir"
+  check "$mode: the README has Windows' line ends" crlf "$dir/README.txt"
+  check "$mode: the Start-menu shortcut exists" test -f "$menu"
+  check "$mode: the desktop shortcut exists" test -f "$desktop"
+  check "$mode: the uninstaller is registered" test -n "$(reg_value "$key" UninstallString)"
+  check "$mode: the entry has the version" test -n "$(reg_value "$key" DisplayVersion)"
+  check "$mode: the entry has the installed size" size_registered "$key" "$dir"
+
+  # The player's settings, as the game leaves them.
+  mkdir -p "$(dirname "$SETTINGS")"
+  printf '[wispvire]\r\nmuted=1\r\n' >"$SETTINGS"
+  "$WINE" "$dir/uninstall.exe" /S
+  "$WINESERVER" -w
+  check "$mode: the program folder is gone" absent "$dir"
+  check "$mode: the shortcuts are gone" absent "$menu"
+  check "$mode: the desktop shortcut is gone" absent "$desktop"
+  check "$mode: the registration is gone" not_registered "$key"
+  check "$mode: the settings are kept" test -f "$SETTINGS"
+  rm -f "$SETTINGS"
+}
+
+install_and_uninstall "for me" HKCU "$(unix_path '%LOCALAPPDATA%')/Programs/Wispvire" \
+  "$(unix_path '%APPDATA%')/Microsoft/Windows/Start Menu/Programs" \
+  "$(unix_path '%USERPROFILE%')/Desktop"
+install_and_uninstall "for everyone" HKLM "$(unix_path '%ProgramFiles%')/Wispvire" \
+  "$(unix_path '%ProgramData%')/Microsoft/Windows/Start Menu/Programs" \
+  "$(unix_path '%PUBLIC%')/Desktop" /ALLUSERS
 exit $failed
