@@ -40,6 +40,11 @@ size_registered() {
   [ $((estimate - actual)) -le 1 ] && [ $((actual - estimate)) -le 1 ]
 }
 
+version=${SETUP##*/Wispvire-}
+version=${version%-setup.exe}
+check "setup.exe's version information names $version" \
+  test "$(strings -el "$SETUP" | grep -A1 -x ProductVersion | tail -n 1)" = "$version"
+
 "$WINE" wineboot -i >/dev/null 2>&1 || { echo "wineboot failed"; exit 1; }
 SETTINGS=$(unix_path '%APPDATA%')/Wispvire/settings.ini
 UNINSTALL='Software\Microsoft\Windows\CurrentVersion\Uninstall\Wispvire'
