@@ -39,7 +39,7 @@ deb_starts() {
 
 windows_zip_starts() {
   mkdir -p "$work/zip"
-  (cd "$work/zip" && unzip -q "$dir/Wispvire-$version-win64.zip")
+  python3 -m zipfile -e "$dir/Wispvire-$version-win64.zip" "$work/zip"
   local exe
   exe=$(find "$work/zip" -name wispvire.exe | head -n 1)
   [ -n "$exe" ] || { echo "no wispvire.exe in the zip"; return 1; }
@@ -51,7 +51,8 @@ installer_installs() { sh "$root/tests/wine/test_installer.sh" "$dir"; }
 
 web_zip_plays() {
   mkdir -p "$work/web"
-  (cd "$work/web" && unzip -q "$dir/wispvire-$version-web.zip" && mv "wispvire-$version-web" dist)
+  python3 -m zipfile -e "$dir/wispvire-$version-web.zip" "$work/web"
+  mv "$work/web/wispvire-$version-web" "$work/web/dist"
   /usr/bin/python3 "$root/tests/web/web_test.py" first --web-build "$work/web" \
     --native-frames "$build/tests/web/wv_frame_script" --native-dist "$build/dist"
 }
