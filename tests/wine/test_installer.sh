@@ -3,18 +3,25 @@
 # dist folder's files byte for byte (the game, MEDIA, README and licences) below
 # %LOCALAPPDATA%\Programs, both shortcuts, and an entry under Apps & features in HKCU with the
 # installed size; the registered uninstaller, with /S, takes every one of them away and keeps
-# the player's settings. /S /ALLUSERS does the same in Program Files and HKLM.
-#   test_installer.sh WIN_BUILD      (exit 77: no installer there)
+# the player's settings. /S /ALLUSERS does the same in Program Files and HKLM. Given the Wine
+# tests' program, the installed game is started to its menu.
+#   test_installer.sh DIR [WINE_TESTS]   DIR: a Windows build, or a release's folder (its zip
+#                                        is the dist folder); exit 77: no installer there
 set -u
 WINE=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
 SETUP=$(ls "$1"/Wispvire-*-setup.exe 2>/dev/null | head -n 1)
 [ -n "$SETUP" ] || { echo "skipped: no installer in $1 ('make windows' makes it)"; exit 77; }
-DIST=$1/dist
+WINE_TESTS=${2:-}
 
 WINEPREFIX=$(mktemp -d)
 export WINEPREFIX WINEDEBUG=-all HOME="$WINEPREFIX"
 trap '"$WINESERVER" -k 2>/dev/null; rm -rf "$WINEPREFIX"' EXIT
+DIST=$1/dist
+if ! [ -d "$DIST" ]; then
+  python3 -m zipfile -e "$(ls "$1"/Wispvire-*-win64.zip | head -n 1)" "$WINEPREFIX/zip" || exit 1
+  DIST=$(ls -d "$WINEPREFIX"/zip/*)
+fi
 failed=0
 check() {  # check DESCRIPTION COMMAND...
   what=$1
@@ -62,6 +69,11 @@ install_and_uninstall() {
   check "$mode: the uninstaller is registered" test -n "$(reg_value "$key" UninstallString)"
   check "$mode: the entry has the version" test -n "$(reg_value "$key" DisplayVersion)"
   check "$mode: the entry has the installed size" size_registered "$key" "$dir"
+  if [ -n "$WINE_TESTS" ] && [ "$mode" = "for me" ]; then
+    check "$mode: the installed game shows its menu" env WV_E2E_GAME="$dir/wispvire.exe" \
+      "$WINE_TESTS" --gtest_brief=1 \
+      --gtest_filter=Screens/WineScreen.TheMenuShowsAndItsTuneIsHeard/1024x768
+  fi
 
   # The player's settings, as the game leaves them.
   mkdir -p "$(dirname "$SETTINGS")"
