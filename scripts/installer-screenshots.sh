@@ -26,7 +26,8 @@ Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/nu
 pids+=($!)
 until [ -s "$work/display" ]; do sleep 0.1; done
 # A player's name in the folders the pages show.
-export DISPLAY=:$(cat "$work/display") WINEPREFIX=$work/prefix WINEDEBUG=-all HOME=$work USER=player
+DISPLAY=:$(cat "$work/display")
+export DISPLAY WINEPREFIX=$work/prefix WINEDEBUG=-all HOME=$work USER=player
 openbox >/dev/null 2>&1 &
 pids+=($!)
 sleep 1
