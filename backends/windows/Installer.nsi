@@ -97,9 +97,13 @@ UninstPage custom un.ConfirmPage un.ConfirmPageLeave
   ${EndIf}
 !macroend
 
+; The folder given with /D, else the one this mode installed into before, else its default.
 Function DefaultDir
   ${If} $DirFromCommandLine == ""
-    ${If} $AllUsers == 1
+    ReadRegStr $R0 SHCTX "${UNINSTALL_KEY}" "InstallLocation"
+    ${If} $R0 != ""
+      StrCpy $INSTDIR $R0
+    ${ElseIf} $AllUsers == 1
       StrCpy $INSTDIR "$PROGRAMFILES64\${APP}"
     ${Else}
       StrCpy $INSTDIR "$LOCALAPPDATA\Programs\${APP}"
