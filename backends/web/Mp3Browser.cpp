@@ -66,9 +66,9 @@ bool FillFromPcm(TSound& Sound, const std::string& Path, size_t MaxFrames, bool 
   return Appended && !AtEnd;
 }
 
-// The frames wv_sound_arrived appends to each waiting sound per call: about six seconds,
-// the page's slice (media.js).
-constexpr size_t kSliceFrames = size_t(1) << 18;
+// The frames wv_sound_arrived appends to each waiting sound per call: about 0.7 s, the
+// page's slice (media.js), short enough to leave the page free between slices.
+constexpr size_t kSliceFrames = size_t(1) << 15;
 
 }  // namespace
 

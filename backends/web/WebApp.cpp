@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -26,8 +27,12 @@ namespace platform {
 namespace web {
 namespace {
 
-THost* Live = nullptr;          // the application's host, while its form runs
-std::vector<uint8_t> Rgba;      // the page's copy of the frame, in the canvas's byte order
+THost* Live = nullptr;  // the application's host, while its form runs
+// The page's copy of the frame, in the canvas's byte order, left uninitialised: a whole frame
+// is written before it is shown, and clearing megabytes of fresh memory costs a page fault
+// every 4 KB.
+std::unique_ptr<uint8_t[]> Rgba;
+size_t RgbaBytes = 0;
 std::vector<int32_t> RectList;  // Left, Top, Width, Height of each rectangle to show
 std::optional<TLoop> Loop;      // around the live host
 bool ShowWhole = true;
@@ -71,7 +76,7 @@ TShiftState ShiftState(int Buttons, int Mods) {
 void ConvertArea(const TBitmap& Frame, const TRect& Area) {
   for (int Y = Area.Top; Y < Area.Bottom; ++Y) {
     const TPixel* From = Frame.ScanLine(Y) + Area.Left;
-    uint8_t* To = Rgba.data() + (size_t(Y) * size_t(Frame.Width()) + size_t(Area.Left)) * 4;
+    uint8_t* To = Rgba.get() + (size_t(Y) * size_t(Frame.Width()) + size_t(Area.Left)) * 4;
     for (int X = Area.Left; X < Area.Right; ++X, ++From, To += 4) {
       To[0] = uint8_t(*From >> 16);
       To[1] = uint8_t(*From >> 8);
@@ -84,8 +89,11 @@ void ConvertArea(const TBitmap& Frame, const TRect& Area) {
 void Present(const TBitmap& Frame, const std::vector<TRect>& Changed) {
   if (Frame.Empty()) return;
   const size_t Bytes = size_t(Frame.Width()) * size_t(Frame.Height()) * 4;
-  const bool Whole = ShowWhole || Rgba.size() != Bytes;
-  if (Whole) Rgba.assign(Bytes, 0);
+  const bool Whole = ShowWhole || RgbaBytes != Bytes;
+  if (RgbaBytes != Bytes) {
+    Rgba.reset(new uint8_t[Bytes]);
+    RgbaBytes = Bytes;
+  }
   ShowWhole = false;
   const std::vector<TRect> Areas = AreasToShow(Changed, Frame.Width(), Frame.Height(), Whole);
   if (Areas.empty()) return;
@@ -94,7 +102,7 @@ void Present(const TBitmap& Frame, const std::vector<TRect>& Changed) {
     ConvertArea(Frame, Area);
     RectList.insert(RectList.end(), {Area.Left, Area.Top, Area.Width(), Area.Height()});
   }
-  wv_present(Rgba.data(), Frame.Width(), Frame.Height(), RectList.data(), int(Areas.size()));
+  wv_present(Rgba.get(), Frame.Width(), Frame.Height(), RectList.data(), int(Areas.size()));
 }
 
 // The page's canvas as the host's screen.
@@ -156,8 +164,9 @@ void StartInPage(THost& Host, TPreferences& Preferences) {
   backend::SetCursorVisible(called_by_backends::CursorCount() >= 0);
   Host.SetScreen(&PageScreen);
   Loop.emplace(Host, &Preferences, &NowMs);
-  AfterEvent();
-  if (Live != nullptr) wv_start_timer(kTimerIntervalMs);
+  // The first frame is painted in the page's next task (wv_paint): the program's start and
+  // its first paint each hold the page half as long.
+  wv_start_timer(kTimerIntervalMs);
 }
 
 }  // namespace
@@ -207,6 +216,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE double wv_timer() {
   const uint64_t Wait = Loop->Pass();
   if (!StillRunning()) return -1;
   return double(Wait);
+}
+
+// The paint the program asked for (its first frame), outside any event.
+extern "C" EMSCRIPTEN_KEEPALIVE void wv_paint() {
+  platform::web::AfterEvent();
 }
 
 // The page hidden (1) or shown again (0): the loop holds or frees the game at once, as the

@@ -391,12 +391,17 @@ var Module = (function () {
     showCursor(shown) {
       canvas.style.cursor = shown ? 'default' : 'none';
     },
-    // Once the game's loop is there: a page hidden or upright from the start holds it.
+    // Once the game's loop is there: its first frame, in a task of its own after the
+    // program's start; then the timer. A page hidden or upright from the start holds it.
     startTimer(delay) {
       clearTimeout(timer);
-      timer = setTimeout(tick, delay);
-      followAway();
-      followScene();
+      timer = setTimeout(() => {
+        Module._wv_paint();
+        if (!running) return;
+        timer = setTimeout(tick, delay);
+        followAway();
+        followScene();
+      }, 0);
     },
     programEnded(exitCode) {
       running = false;

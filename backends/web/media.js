@@ -9,10 +9,28 @@
 // gets no such neighbour, and the game treats it as it treats a broken file.
 'use strict';
 
+// Width and height (32-bit little-endian), then RGBA rows, as the browser decodes them. It
+// runs on the page or, as its own source, in a worker.
+async function decodeJpegPixels(bytes) {
+  const blob = new Blob([bytes], {type: 'image/jpeg'});
+  const bitmap = await createImageBitmap(blob, {colorSpaceConversion: 'none', premultiplyAlpha: 'none'});
+  const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+  const context = canvas.getContext('2d', {willReadFrequently: true});
+  context.drawImage(bitmap, 0, 0);
+  const pixels = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
+  const out = new Uint8Array(8 + pixels.length);
+  const header = new DataView(out.buffer);
+  header.setUint32(0, bitmap.width, true);
+  header.setUint32(4, bitmap.height, true);
+  out.set(pixels, 8);
+  bitmap.close();
+  return out;
+}
+
 var WispvireMedia = {
   sampleRate: 44100,
   maxSeconds: 600,  // a sound plays its first ten minutes at most (kMaxSeconds)
-  sliceFrames: 1 << 18,  // the frames of sound converted in one go (kSliceFrames)
+  sliceFrames: 1 << 15,  // the frames of sound converted in one go (kSliceFrames)
   pending: new Set(),  // sounds listed but not yet written
   loaded: null,  // settles once every file is in
   pictures: null,  // settles once every picture is in
@@ -65,28 +83,61 @@ var WispvireMedia = {
   },
 
   // A server may have sent a .gz file already decoded (as its Content-Encoding): only bytes
-  // that start as gzip does are unpacked.
+  // that start as gzip does are unpacked. The packed bytes go in a piece at a time, with the
+  // page free between pieces: a pack's pictures unpack to 35 times their size.
   async gunzip(bytes) {
     if (bytes.length < 2 || bytes[0] !== 0x1f || bytes[1] !== 0x8b) return bytes;
-    const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
-    return new Uint8Array(await new Response(stream).arrayBuffer());
+    const piece = 8192;
+    let at = 0;
+    const packed = new ReadableStream({
+      pull: async (into) => {
+        if (at) await this.breath();
+        into.enqueue(bytes.subarray(at, at + piece));
+        at += piece;
+        if (at >= bytes.length) into.close();
+      },
+    });
+    return new Uint8Array(await new Response(packed.pipeThrough(new DecompressionStream('gzip'))).arrayBuffer());
   },
 
-  // Width and height (32-bit little-endian), then RGBA rows, as the browser decodes them.
+  // The JPEG's pixels (decodeJpegPixels), decoded in a worker of its own where the browser
+  // has one that draws (an OffscreenCanvas), as the backdrop's decoding and reading back
+  // would hold the page for a long while; on the page itself otherwise.
+  jpegWorker: undefined,
+  jpegCalls: new Map(),
+  jpegCallCount: 0,
   async decodeJpeg(bytes) {
-    const blob = new Blob([bytes], {type: 'image/jpeg'});
-    const bitmap = await createImageBitmap(blob, {colorSpaceConversion: 'none', premultiplyAlpha: 'none'});
-    const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
-    const context = canvas.getContext('2d', {willReadFrequently: true});
-    context.drawImage(bitmap, 0, 0);
-    const pixels = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
-    const out = new Uint8Array(8 + pixels.length);
-    const header = new DataView(out.buffer);
-    header.setUint32(0, bitmap.width, true);
-    header.setUint32(4, bitmap.height, true);
-    out.set(pixels, 8);
-    bitmap.close();
-    return out;
+    if (this.jpegWorker === undefined) {
+      this.jpegWorker = null;
+      if (typeof Worker !== 'undefined' && typeof OffscreenCanvas !== 'undefined') {
+        const source = decodeJpegPixels.toString() + `
+          onmessage = (e) => decodeJpegPixels(e.data[1]).then(
+            (out) => postMessage([e.data[0], out], [out.buffer]), (error) => postMessage([e.data[0], null, String(error)]));`;
+        try {
+          this.jpegWorker = new Worker(URL.createObjectURL(new Blob([source], {type: 'text/javascript'})));
+          this.jpegWorker.onmessage = (e) => {
+            const [id, out, error] = e.data, call = this.jpegCalls.get(id);
+            this.jpegCalls.delete(id);
+            if (out) call.resolve(out);
+            else call.reject(new Error(error));
+          };
+          // A worker that cannot run: its pictures, and the later ones, are decoded here.
+          this.jpegWorker.onerror = () => {
+            this.jpegWorker = null;
+            for (const call of this.jpegCalls.values()) decodeJpegPixels(call.bytes).then(call.resolve, call.reject);
+            this.jpegCalls.clear();
+          };
+        } catch (error) {
+          this.jpegWorker = null;
+        }
+      }
+    }
+    if (!this.jpegWorker) return decodeJpegPixels(bytes);
+    const id = ++this.jpegCallCount, own = bytes.slice();
+    return new Promise((resolve, reject) => {
+      this.jpegCalls.set(id, {resolve, reject, bytes});
+      this.jpegWorker.postMessage([id, own], [own.buffer]);
+    });
   },
 
   // Lets the browser run (paint, take input, play) between slices of long work; unlike a
@@ -203,11 +254,13 @@ var WispvireMedia = {
     node.contents = contents;
   },
 
+  // The files keep the bytes they are given (nothing else writes to them): copying megabytes
+  // of pictures into fresh memory is slow where page faults are.
   install(Module, files) {
     for (const [path, bytes] of files) {
       const folder = path.substring(0, path.lastIndexOf('/'));
       if (folder) Module.FS.mkdirTree('/' + folder);
-      Module.FS.writeFile('/' + path, bytes);
+      Module.FS.writeFile('/' + path, bytes, {canOwn: true});
     }
   },
 
@@ -254,15 +307,19 @@ var WispvireMedia = {
       .then(([list]) => list && this.loadSounds(Module, base, list.sounds));
     Module.preRun = (Module.preRun || []).concat([() => {
       Module.addRunDependency('wispvire-media');
-      Promise.all([first, listed]).then(([files, list]) => {
+      // The program starts in a task of its own, after the page has shown what came.
+      Promise.all([first, listed]).then(async ([files, list]) => {
         this.install(Module, files);
         if (soundsLater) {
           for (const item of list.sounds) this.pending.add(item.path);
           this.install(Module, list.sounds.map((item) => [item.path, new Uint8Array(0)]));
         }
+        await this.breath();
         Module.removeRunDependency('wispvire-media');
-      }, onError);
+      }).catch(onError);
     }]);
-    Module.postRun = (Module.postRun || []).concat([ready]);
+    // The rest follows the first frame, which the page paints in a timer's task queued
+    // during the program's start: a timer queued after it runs after it.
+    Module.postRun = (Module.postRun || []).concat([() => setTimeout(ready, 0)]);
   },
 };
