@@ -137,13 +137,7 @@ bool TAudioClient::OpenClient() {
                                reinterpret_cast<void**>(&Client_))))
     return false;
   // The mixer's own format, converted by the audio engine to its mix format.
-  WAVEFORMATEX Format{};
-  Format.wFormatTag = WAVE_FORMAT_PCM;
-  Format.nChannels = WORD(audio::kChannels);
-  Format.nSamplesPerSec = DWORD(audio::kSampleRate);
-  Format.wBitsPerSample = 16;
-  Format.nBlockAlign = WORD(Format.nChannels * Format.wBitsPerSample / 8);
-  Format.nAvgBytesPerSec = Format.nSamplesPerSec * Format.nBlockAlign;
+  const WAVEFORMATEX Format = MixerFormat();
   const DWORD Flags = AUDCLNT_STREAMFLAGS_EVENTCALLBACK | AUDCLNT_STREAMFLAGS_AUTOCONVERTPCM |
                       AUDCLNT_STREAMFLAGS_SRC_DEFAULT_QUALITY;
   return SUCCEEDED(Client_->Initialize(AUDCLNT_SHAREMODE_SHARED, Flags, kBufferDuration, 0, &Format,

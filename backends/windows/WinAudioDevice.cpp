@@ -5,6 +5,21 @@
 
 #include "backends/windows/WinSoundCard.h"
 
+namespace platform::windows {
+
+WAVEFORMATEX MixerFormat() {
+  WAVEFORMATEX Format{};
+  Format.wFormatTag = WAVE_FORMAT_PCM;
+  Format.nChannels = WORD(audio::kChannels);
+  Format.nSamplesPerSec = DWORD(audio::kSampleRate);
+  Format.wBitsPerSample = 16;
+  Format.nBlockAlign = WORD(Format.nChannels * Format.wBitsPerSample / 8);
+  Format.nAvgBytesPerSec = Format.nSamplesPerSec * Format.nBlockAlign;
+  return Format;
+}
+
+}  // namespace platform::windows
+
 namespace platform::backend {
 namespace {
 

@@ -5,6 +5,10 @@
 #pragma once
 #include <memory>
 
+#include "backends/windows/WinWindow.h"
+
+#include <mmreg.h>
+
 namespace platform::windows {
 
 class TSoundCard {
@@ -21,6 +25,9 @@ class TSoundCard {
   // card held before it starts starts stopped.
   virtual void Hold(bool Hold) = 0;
 };
+
+// What the mixer writes: 16-bit PCM at its rate and channels.
+WAVEFORMATEX MixerFormat();
 
 // The card, or nullptr when it cannot be opened.
 std::unique_ptr<TSoundCard> OpenAudioClient();

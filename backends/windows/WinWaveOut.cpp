@@ -46,13 +46,7 @@ class TWaveOut final : public TSoundCard {
 
 bool TWaveOut::Open() {
   Done_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-  WAVEFORMATEX Format{};
-  Format.wFormatTag = WAVE_FORMAT_PCM;
-  Format.nChannels = WORD(audio::kChannels);
-  Format.nSamplesPerSec = DWORD(audio::kSampleRate);
-  Format.wBitsPerSample = 16;
-  Format.nBlockAlign = WORD(Format.nChannels * Format.wBitsPerSample / 8);
-  Format.nAvgBytesPerSec = Format.nSamplesPerSec * Format.nBlockAlign;
+  const WAVEFORMATEX Format = MixerFormat();
   if (Done_ == nullptr || waveOutOpen(&Out_, WAVE_MAPPER, &Format, DWORD_PTR(Done_), 0,
                                       CALLBACK_EVENT) != MMSYSERR_NOERROR) {
     Out_ = nullptr;
