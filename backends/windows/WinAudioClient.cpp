@@ -29,7 +29,7 @@ namespace {
 using TClock = std::chrono::steady_clock;
 
 // The buffer asked of the client, in 100 ns units: two of the mixer's device blocks (about
-// 23 ms), so that a shot is heard as soon as through SDL on Linux.
+// 23 ms), so that a shot is heard within a frame or two of the game.
 constexpr REFERENCE_TIME kBufferDuration =
     REFERENCE_TIME{2} * audio::kDeviceBufferFrames * 10'000'000 / audio::kSampleRate;
 // Running, the client wakes the feeder every period (about 10 ms); a lost device may never
