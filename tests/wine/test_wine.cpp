@@ -3,12 +3,14 @@
 // screenshots. Wine stands in for Windows; the harness is the Linux end-to-end tests'.
 #include <X11/keysym.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 #include <utility>
 
@@ -179,6 +181,17 @@ class Wine : public ::testing::Test {
   bool Silent() const {
     std::this_thread::sleep_for(Ms(500));
     return NextLoudness(*Game, Ms(1000)) == std::optional<double>(0.0);
+  }
+
+  // Kills the PulseAudio server wine-game.sh started for this prefix; false when there is none.
+  bool KillSoundServer() const {
+    for (const auto& Entry : fs::directory_iterator("/proc")) {
+      std::ifstream In(Entry.path() / "cmdline", std::ios::binary);
+      const std::string Line{std::istreambuf_iterator<char>(In), {}};
+      if (Line.starts_with("pulseaudio") && Line.find(Prefix.Path()) != std::string::npos)
+        return ::kill(pid_t(std::stoi(Entry.path().filename().string())), SIGKILL) == 0;
+    }
+    return false;
   }
 
   const Scratch Prefix;
@@ -429,6 +442,31 @@ TEST_F(Wine, AltTabAwayMidWaveHoldsTheGameUntilThePlayerIsBack) {
   EXPECT_TRUE(Next) << "the next wave never came";
   const std::vector<int16_t> Since = Game->AudioSamples();
   EXPECT_GT(Rms(Since, Back, Since.size() / 2 - Back), 100.0) << "nothing heard once back";
+}
+
+// The sound card goes mid-wave (its server killed, as a card unplugged): the game goes on
+// silently, the wave's sounds still end, so the dog leaves and the next wave comes, and Esc
+// still ends the program.
+TEST_F(Wine, WhenTheSoundCardGoesMidWaveTheGameGoesOn) {
+  Launch();
+  StartGame();
+  bool Started = false;
+  WaitForShells(3, Ms(25000), &Started);
+  ASSERT_TRUE(Started) << "the wave never started";
+  ParkCursor();
+  Game->Click(kLeftButton);
+  WaitForShells(2, Ms(3000), &Started);
+  ASSERT_TRUE(Started) << "the shot was not counted";
+  ASSERT_TRUE(KillSoundServer()) << "no sound server of the prefix's own";
+  bool Next = false;
+  Last = WaitForShells(3, Ms(30000), &Next);
+  EXPECT_TRUE(Next) << "the next wave never came";
+  Game->Key(XK_Escape);
+  bool Menu = false;
+  Last = WaitForMenu(Ms(5000), &Menu);
+  EXPECT_TRUE(Menu) << "Esc did not return to the menu";
+  Game->Key(XK_Escape);
+  EXPECT_EQ(Game->WaitGameExit(Ms(10000)), std::optional<int>(0));
 }
 
 // On this 1024 x 768 screen with no task bar, the window the game opens: 16:9 at four fifths
