@@ -15,7 +15,7 @@ WIN_TARGETS ?= wispvire windows_dist windows_packages wv_frame_script bare_win_f
 CMAKE_FLAGS ?= -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 .PHONY: help deps configure build run test check lint test-asan test-tsan fuzz bench clean install \
-        package web serve-web windows release test-reproducible
+        package web serve-web windows release test-reproducible test-release
 .DEFAULT_GOAL := help
 
 help:
@@ -32,6 +32,7 @@ help:
 	@echo "  package     a .deb;  install  copies a build below PREFIX"
 	@echo "  release     every download of this commit and their SHA256SUMS in release/<version>/"
 	@echo "  test-reproducible  two release builds, elsewhere and at another time: same bytes?"
+	@echo "  test-release  the newest release's files checked as a player gets them"
 	@echo "  clean       removes every build folder"
 
 deps:
@@ -148,6 +149,11 @@ release: deps
 test-reproducible: deps
 	@bash scripts/deps.sh --reproducible
 	JOBS=$(JOBS) bash scripts/test-reproducible.sh
+
+# The newest release's files as a player gets them (see scripts/test-release.sh); uses the
+# native build's test programs.
+test-release: build
+	BUILD=$(BUILD) bash scripts/test-release.sh
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(WEB_BUILD) $(WIN_BUILD)

@@ -26,6 +26,14 @@ elseif(EXISTS ${WV_VERSION_ROOT}/.git)
       COMMAND ${GIT_EXECUTABLE} -C ${WV_VERSION_ROOT} log -1
               "--format=%H %ct %(describe:tags=true,match=v[0-9]*)"
       OUTPUT_VARIABLE WV_COMMIT OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    # A commit or a checkout moves HEAD's log: configure again, so a developer's build
+    # names the commit it was built from.
+    execute_process(
+      COMMAND ${GIT_EXECUTABLE} -C ${WV_VERSION_ROOT} rev-parse --absolute-git-dir
+      OUTPUT_VARIABLE WV_GIT_DIR OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(EXISTS "${WV_GIT_DIR}/logs/HEAD" AND NOT CMAKE_SCRIPT_MODE_FILE)
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${WV_GIT_DIR}/logs/HEAD")
+    endif()
   endif()
 endif()
 

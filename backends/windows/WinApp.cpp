@@ -59,6 +59,19 @@ class TPresence {
 
 TPresence Presence;
 
+// A windowed program starts without a console: started from one (cmd, PowerShell), what it
+// writes (--version, a mistaken option) goes to that console, unless already redirected.
+bool WriteToParentConsole() {
+  if (GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) != FILE_TYPE_UNKNOWN) return false;
+  if (AttachConsole(ATTACH_PARENT_PROCESS) == FALSE) return false;
+  FILE* Reopened = nullptr;
+  freopen_s(&Reopened, "CONOUT$", "w", stdout);
+  freopen_s(&Reopened, "CONOUT$", "w", stderr);
+  return true;
+}
+// Before main, which reads the options first.
+[[maybe_unused]] const bool ConsoleAttached = WriteToParentConsole();
+
 // The keys the game and a player may use, as the form's virtual-key codes (Windows' own);
 // 0 for others.
 uint16_t VirtualKey(WPARAM Key) {

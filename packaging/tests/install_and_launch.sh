@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Installs the build into a throw-away prefix, checks the layout and the desktop metadata,
-# then starts the installed game through a symlink on the PATH from an unrelated folder, on
-# a virtual screen, waits for the menu and quits it with Esc.
+# Installs the build (or unpacks a release's .deb) into a throw-away prefix, checks the
+# layout and the desktop metadata, then starts the installed game through a symlink on the
+# PATH from an unrelated folder, on a virtual screen, waits for the menu and quits it with Esc.
 #   install_and_launch.sh <build folder>
+# WV_INSTALL_FROM, when it names a wispvire_*.deb, takes the package in place of the build.
 # The layout comes from the environment: WV_LAUNCHER, WV_BINARY, WV_DATA, WV_DATAROOT and
 # WV_METAINFO, all relative to the prefix, WV_DESKTOP and WV_VERSION (set by the ctest that
 # runs this).
 set -euo pipefail
-build=$1
+build=${WV_INSTALL_FROM:-$1}
 
 fail() {
   echo "FAIL: $*" >&2
@@ -28,11 +29,18 @@ cleanup() {
 }
 trap cleanup EXIT
 
-prefix=$work/prefix
-cmake --install "$build" --prefix "$prefix" >"$work/install.log" || {
-  cat "$work/install.log"
-  fail "cmake --install failed"
-}
+if [[ $build == *.deb ]]; then
+  # The package's files as dpkg would lay them out below /usr.
+  dpkg-deb -x "$build" "$work/root" || fail "dpkg-deb could not unpack $build"
+  prefix=$work/root/usr
+  WV_VERSION=$(dpkg-deb --field "$build" Version)
+else
+  prefix=$work/prefix
+  cmake --install "$build" --prefix "$prefix" >"$work/install.log" || {
+    cat "$work/install.log"
+    fail "cmake --install failed"
+  }
+fi
 
 # ---- layout ----
 share=$prefix/$WV_DATAROOT

@@ -405,13 +405,21 @@ void Session::StartWindowManager() {
     throw std::runtime_error("Openbox did not start: see " + TempDir_ + "/openbox.log");
 }
 
+const std::string& GamePath() {
+  static const std::string Path = [] {
+    const char* Given = std::getenv("WV_E2E_GAME");
+    return std::string(Given != nullptr && *Given != '\0' ? Given : WV_E2E_GAME);
+  }();
+  return Path;
+}
+
 void Session::LaunchGame() {
-  LaunchProgram(WV_E2E_GAME);
+  LaunchProgram(GamePath());
 }
 
 void Session::LaunchProgram(const std::string& Path) {
   const std::string Dir = Options_.WorkDir.empty()
-                              ? std::filesystem::path(WV_E2E_GAME).parent_path().string()
+                              ? std::filesystem::path(GamePath()).parent_path().string()
                               : Options_.WorkDir;
   std::vector<std::string> Env = {"SDL_AUDIODRIVER=" + Options_.AudioDriver,
                                   "SDL_DISKAUDIOFILE=" + TempDir_ + "/audio.raw",

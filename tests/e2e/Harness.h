@@ -20,6 +20,10 @@ namespace e2e {
 using Clock = std::chrono::steady_clock;
 using Ms = std::chrono::milliseconds;
 
+// The program under test: WV_E2E_GAME in the environment when set (a release's unpacked
+// copy, checked as a player gets it), else the one this test binary was built against.
+const std::string& GamePath();
+
 struct Box {
   int X = 0;
   int Y = 0;

@@ -50,7 +50,7 @@ Box Layout::Letter(int I) const {
 
 // A bottom-up or top-down BMP of 24 bits a pixel; empty when it is anything else.
 Image LoadBmp(const std::string& Name) {
-  const auto Path = std::filesystem::path(WV_E2E_GAME).parent_path() / "MEDIA" / "GFX" / Name;
+  const auto Path = std::filesystem::path(e2e::GamePath()).parent_path() / "MEDIA" / "GFX" / Name;
   std::ifstream In(Path, std::ios::binary);
   std::vector<unsigned char> Bytes((std::istreambuf_iterator<char>(In)),
                                    std::istreambuf_iterator<char>());

@@ -76,7 +76,7 @@ TEST_P(WithoutAMediaFolder, ABoxNamesTheFoldersAndClosingItEndsWithAFailure) {
   const Scratch Empty;
   const Scratch Alone;
   const std::filesystem::path Program = std::filesystem::path(Alone.Path()) / "wispvire";
-  std::filesystem::copy_file(WV_E2E_GAME, Program);
+  std::filesystem::copy_file(e2e::GamePath(), Program);
   SessionOptions Options;
   Options.WorkDir = Empty.Path();
   Session Game(Options);

@@ -493,7 +493,7 @@ TEST_P(Play, WithoutASoundDeviceTheGameSaysSoAndEnds) {
 // reader accepts.
 void MediaWithBrokenPicture(const std::string& Dir, const std::string& Broken) {
   namespace fs = std::filesystem;
-  const fs::path Media = fs::path(WV_E2E_GAME).parent_path() / "MEDIA";
+  const fs::path Media = fs::path(e2e::GamePath()).parent_path() / "MEDIA";
   fs::create_directories(fs::path(Dir) / "MEDIA" / "GFX");
   fs::create_directory_symlink(Media / "SND", fs::path(Dir) / "MEDIA" / "SND");
   for (const auto& Entry : fs::directory_iterator(Media / "GFX")) {

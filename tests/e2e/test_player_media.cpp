@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 // plays, and no box comes.
 TEST(PlayerMedia, TheMenuTuneBehindAnEightMegabyteTagIsHeard) {
   const Scratch Dir;
-  MediaWithTaggedSound((fs::path(WV_E2E_GAME).parent_path() / "MEDIA").string(), Dir.Path(),
+  MediaWithTaggedSound((fs::path(e2e::GamePath()).parent_path() / "MEDIA").string(), Dir.Path(),
                        "intro.mp3", testkit::Id3v2Tag(3, size_t{8} << 20));
   SessionOptions Options;
   Options.WorkDir = Dir.Path();

@@ -28,7 +28,7 @@ constexpr Ms kStartUp{60000};
 // Dir/MEDIA: the game's media, linked, with the picture Broken replaced by bytes no reader
 // accepts.
 void MediaWithBrokenPicture(const std::string& Dir, const std::string& Broken) {
-  const fs::path Media = fs::path(WV_E2E_GAME).parent_path() / "MEDIA";
+  const fs::path Media = fs::path(e2e::GamePath()).parent_path() / "MEDIA";
   fs::create_directories(fs::path(Dir) / "MEDIA" / "GFX");
   fs::create_directory_symlink(Media / "SND", fs::path(Dir) / "MEDIA" / "SND");
   for (const auto& Entry : fs::directory_iterator(Media / "GFX")) {
@@ -182,7 +182,7 @@ class Wine : public ::testing::Test {
   }
 
   const Scratch Prefix;
-  std::string Exe = WV_E2E_GAME;  // the program Launch starts
+  std::string Exe = e2e::GamePath();  // the program Launch starts
   std::unique_ptr<Session> Game;
   std::unique_ptr<Layout> Where;
   Image Last;
@@ -385,7 +385,7 @@ TEST_F(Wine, FromAnotherWorkingDirectoryTheMediaBesideTheProgramIsRead) {
 // A cover picture of 8 MiB before the menu tune: the tune still plays.
 TEST_F(Wine, TheMenuTuneBehindAnEightMegabyteTagIsHeard) {
   const Scratch Dir;
-  MediaWithTaggedSound((fs::path(WV_E2E_GAME).parent_path() / "MEDIA").string(), Dir.Path(),
+  MediaWithTaggedSound((fs::path(e2e::GamePath()).parent_path() / "MEDIA").string(), Dir.Path(),
                        "intro.mp3", testkit::Id3v2Tag(3, size_t{8} << 20));
   Launch(Dir.Path());
   bool Menu = false;
@@ -589,7 +589,7 @@ TEST_P(WineFailure, ABoxSaysSoAndClosingItEndsWithExitCodeOne) {
   if (!GetParam().WithMedia) {
     // A copy of the program alone in a folder: nothing beside it either.
     Exe = (fs::path(Alone.Path()) / "wispvire.exe").string();
-    fs::copy_file(WV_E2E_GAME, Exe);
+    fs::copy_file(e2e::GamePath(), Exe);
   }
   const std::vector<std::string> Sound = {GetParam().WithSoundCard ? "" : "WV_WINE_SOUND_CARD=0"};
   Launch(GetParam().WithMedia ? "" : Empty.Path(), Sound);
