@@ -8,24 +8,14 @@ build=${BUILD:-$root/build}
 out=${1:-$root/docs/screenshots/window}
 bash "$root/scripts/deps.sh" openbox x11-xserver-utils
 mkdir -p "$out"
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb :91 -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY=:91 XDG_CONFIG_HOME=$work/config SDL_AUDIODRIVER=dummy
-sleep 1
+. "$root/scripts/xvfb-session.sh"
+start_xvfb 91 1920x1080
 openbox >/dev/null 2>&1 &
-pids+=($!)
+keep_pid $!
 sleep 1
 xsetroot -solid '#3a5f7d'
 (cd "$build/dist" && exec ./wispvire --windowed) &
-pids+=($!)
+keep_pid $!
 window=$(xdotool search --sync --name '^Wispvire$' | head -1)
 sleep 3
 import -window root "$out/window-default.png"

@@ -6,7 +6,8 @@
 // a screen of at least twice 1920 x 1080 each pixel of the frame is shown as an S x S block
 // (platform/canvas/Scale.h); the frame, and every position the program sees, is logical.
 // A window of another size shows the frame fitted into it (TFit): in whole blocks where it
-// holds the frame, shrunk and smoothed where it does not, black around it.
+// holds the frame, smoothed to fill it where it does not or holds it a third larger, black
+// around it.
 #pragma once
 #include <string>
 #include <vector>

@@ -240,7 +240,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE double wv_tick_count() {
 
 // Where the page shows a frame of FrameWidth x FrameHeight in a window of WindowWidth x
 // WindowHeight device pixels, as a desktop window shows it (TFit): Left, Top, Width, Height,
-// and S for S x S blocks or 0 when shrunk.
+// and S for S x S blocks or 0 when smoothed to another size.
 extern "C" EMSCRIPTEN_KEEPALIVE const int32_t* wv_fit(int FrameWidth, int FrameHeight,
                                                       int WindowWidth, int WindowHeight) {
   static int32_t Place[5];

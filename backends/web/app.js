@@ -442,8 +442,9 @@ var Module = (function () {
 
   // ---- The frame fitted to the window, as the desktop's window shows it ------------------
   // The window's size in device pixels, through the game's fit rule (wv_fit): in whole
-  // blocks where the window holds the frame, shrunk and smoothed where it does not. The
-  // browser's zoom and a move to another screen come as a resize too.
+  // blocks where the window holds the frame, smoothed where it does not or where it holds it
+  // a third larger (a 2x phone's 480 lines, 1.5 times). The browser's zoom and a move to
+  // another screen come as a resize too.
   function fitCanvas() {
     if (!width) return;
     const [w, h, ratio] = screenSize();

@@ -112,7 +112,8 @@ bool TWinScreen::Open(const std::string& Caption, WNDPROC Procedure, const TWind
   if (RegisterClassExW(&Class) == 0) return false;
   const SIZE Size = MonitorSize();
   // Whole blocks from the corner where the logical screen fills the monitor in them; a
-  // screen below the floor is shown shrunk, as in a window.
+  // screen below the floor, or the floor's size enlarged by a fractional step, is shown
+  // fitted, as in a window.
   const TFit OnMonitor = FitFrame(ScreenWidth(), ScreenHeight(), Size.cx, Size.cy);
   Scale_ = OnMonitor.Shown.Left == 0 && OnMonitor.Shown.Top == 0 ? OnMonitor.Whole : 0;
   FullScreen_ = Place == nullptr;

@@ -47,6 +47,12 @@ TScreenSize LogicalScreenSize(int Width, int Height, double Factor, int Asked) {
   const int Wanted = Asked > 0 ? std::min(Asked, kMaxScale) : std::max(WholeScale(Factor), Design);
   const int S =
       std::max(1, std::min({Wanted, Width / kMinLogicalWidth, Height / kMinLogicalHeight}));
+  // Held back by the floor below two thirds of a point a pixel (the 14-pixel letters under
+  // 9 points): the floor's size enlarged to the screen, where the fit enlarges it.
+  if (Asked <= 0 && 3 * S < 2 * Factor) {
+    const TScreenSize Floor = FloorInShape(Width, Height);
+    if (FitFrame(Floor.Width, Floor.Height, Width, Height).Whole == 0) return Floor;
+  }
   return {Width / S, Height / S, S};
 }
 
@@ -115,8 +121,9 @@ int Clamped(int Value, int Low, int High) {
   return std::max(Low, std::min(Value, High));
 }
 
-// A frame coordinate of the shrunk picture: where a window pixel's centre falls, in 16.16
-// fixed point, and the pixel it falls after. Frame pixels are sampled at their centres.
+// A frame coordinate of the smoothed picture (shrunk or enlarged): where a window pixel's centre
+// falls, in 16.16 fixed point, and the pixel it falls after. Frame pixels are sampled at their
+// centres.
 struct TSample {
   int First;      // the frame pixel at or before the sample
   int Second;     // the one after it (the same at the last pixel)
@@ -140,7 +147,7 @@ TPixel Mixed(TPixel A, TPixel B, uint32_t Weight) {
   return 0xFF000000u | (RedBlue & 0xFF00FFu) | (Green & 0x00FF00u);
 }
 
-// Frame rows filtered across to the shrunk picture's columns. The last two are kept:
+// Frame rows filtered across to the smoothed picture's columns. The last two are kept:
 // neighbouring window rows mostly read the same frame rows.
 class TFilteredRows {
  public:
@@ -200,8 +207,8 @@ void MixRows(const TPixel* Upper, const TPixel* Lower, uint32_t Weight, int Coun
   for (; X < Count; ++X) Out[X] = Mixed(Upper[X], Lower[X], Weight);
 }
 
-void CopyShrunk(const TBitmap& Frame, const TRect& Target, const TFit& Fit, uint8_t* Base,
-                int Pitch) {
+void CopySmoothed(const TBitmap& Frame, const TRect& Target, const TFit& Fit, uint8_t* Base,
+                  int Pitch) {
   const TRect& S = Fit.Shown;
   std::vector<TSample> Columns;
   Columns.reserve(size_t(Target.Width()));
@@ -234,8 +241,10 @@ TFit FitFrame(int FrameWidth, int FrameHeight, int WindowWidth, int WindowHeight
   const int64_t FH = Fit.FrameHeight;
   const int64_t WW = std::max(1, WindowWidth);
   const int64_t WH = std::max(1, WindowHeight);
-  if (WW >= FW && WH >= FH) {
-    const int S = int(std::min(WW / FW, WH / FH));
+  const int S = int(std::min(WW / FW, WH / FH));
+  // A whole step is kept unless the window holds the frame at least a third larger: below
+  // that, crisp blocks with a border are worth more than the size.
+  if (S >= 1 && (4 * S * FW > 3 * WW || 4 * S * FH > 3 * WH)) {
     Fit.Whole = S;
     // Centred in whole blocks: a gap of less than two blocks stays at the right and bottom.
     const int Left = int((WW - FW * S) / 2 / S * S);
@@ -269,7 +278,7 @@ TRect TFit::ToWindow(const TRect& Area) const {
     return TRect{Shown.Left + Area.Left * Whole, Shown.Top + Area.Top * Whole,
                  Shown.Left + Area.Right * Whole, Shown.Top + Area.Bottom * Whole};
   }
-  // A shrunk pixel mixes the two frame pixels around its centre, on each axis: every one
+  // A smoothed pixel mixes the two frame pixels around its centre, on each axis: every one
   // whose pair may touch Area, with a pixel to spare.
   auto Span = [](int From, int To, int Frame, int Size, int Offset) {
     const int Low = int(std::max<int64_t>(0, int64_t(From - 1) * Size / Frame));
@@ -289,7 +298,7 @@ void CopyFitted(const TBitmap& Frame, const TRect& Area, const TFit& Fit, void* 
     CopyScaled(Frame, Area, Fit.Whole, Corner, Pitch);
     return;
   }
-  CopyShrunk(Frame, Fit.ToWindow(Area), Fit, Base, Pitch);
+  CopySmoothed(Frame, Fit.ToWindow(Area), Fit, Base, Pitch);
 }
 
 std::vector<TRect> DrawFitted(const TBitmap& Frame, std::vector<TRect> Areas, const TFit& Fit,

@@ -53,24 +53,34 @@ int WholeScale(double Factor);
 //   design size twice (a 4K monitor plays as 1920 x 1080 at any scale, unless asked);
 // - never so large that the logical screen falls below kMinLogicalWidth x kMinLogicalHeight;
 // - a screen below that floor lays out for the floor's size in its own shape, shown shrunk
-//   (Block 0). A phone whose block the floor holds back keeps whole blocks, crisp: 844 x 390
-//   at a ratio of 3 plays on 1266 x 585 in 2 x 2 blocks.
+//   (Block 0);
+// - where the floor holds the block back so far that a logical pixel would be less than two
+//   thirds of a point (the banner's and status bar's 14-pixel letters under 9 points), the
+//   floor's size in the screen's shape is shown enlarged to fill it by a fractional step
+//   (Block 0), where FitFrame takes one: 740 x 360 at a ratio of 2 (1480 x 720) plays on
+//   987 x 480 enlarged 1.5 times. A phone whose whole block stays at or above two thirds
+//   keeps it, crisp: 844 x 390 at a ratio of 3 plays on 1266 x 585 in 2 x 2 blocks. The
+//   player's Asked block is always whole.
 TScreenSize LogicalScreenSize(int Width, int Height, double Factor = 1.0, int Asked = kScaleAuto);
 
 // Copies Area of Frame into a picture S times as large (Pitch bytes a row) whose logical
 // pixel (X, Y) covers the block from (X * S, Y * S): nearest neighbour.
 void CopyScaled(const TBitmap& Frame, const TRect& Area, int S, void* Pixels, int Pitch);
 
-// Where a frame is shown in a window of another size: as large as fits with its shape
-// kept, in the middle, black around it. A window that holds the frame once or more shows
-// it in whole S x S blocks (S as large as fits), as the screen does; a smaller one shows it
-// shrunk and smoothed. A gap of less than a block is left at the right and bottom, as on
-// a screen that is not a multiple of S, so the full screen keeps its frame in the corner.
+// Where a frame is shown in a window of another size: in the middle with its shape kept,
+// black around it. A window that holds the frame once or more shows it in whole S x S
+// blocks (S as large as fits), as the screen does, unless it holds the frame at least a
+// third larger than S blocks (1 x 1 blocks where 1.5 would fit): then, as a smaller window
+// does, it fills the window, smoothed. Nearest neighbour at a fractional step would draw
+// some pixels a device pixel wider than others: uneven strokes in the letters and a beat in
+// the ground's dither, plainer than the half device pixel of softness smoothing gives. A
+// gap of less than a block is left at the right and bottom, as on a screen that is not a
+// multiple of S, so the full screen keeps its frame in the corner.
 struct TFit {
   int FrameWidth = 0;
   int FrameHeight = 0;
   TRect Shown;    // the frame's place, in window pixels
-  int Whole = 0;  // S when shown in S x S blocks, 0 when shrunk
+  int Whole = 0;  // S when shown in S x S blocks, 0 when smoothed to another size
 
   // The frame pixel under window pixel (X, Y); outside Shown, the nearest one at its edge.
   TPoint ToFrame(int X, int Y) const;

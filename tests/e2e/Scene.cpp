@@ -162,6 +162,27 @@ bool Same(const Image& A, const Image& B, const Box& Area) {
   return CountDifferent(A, B, Area, 0) == 0;
 }
 
+std::string DiffersFromScaled(const Image& Screen, const Image& Reference, int S,
+                              const std::vector<Box>& Still) {
+  if (Screen.Width != Reference.Width * S || Screen.Height != Reference.Height * S) {
+    return "a screen of " + std::to_string(Screen.Width) + " x " + std::to_string(Screen.Height);
+  }
+  if (const int Mixed = MixedBlocks(Screen, S); Mixed != 0) {
+    return std::to_string(Mixed) + " blocks of more than one colour";
+  }
+  const Image Logical = Shrink(Screen, S);
+  std::string Differs;
+  for (const Box& Area : Still) {
+    if (!Same(Logical, Reference, Area)) {
+      Differs += std::to_string(CountDifferent(Logical, Reference, Area, 0)) + " pixels of (" +
+                 std::to_string(Area.X) + ", " + std::to_string(Area.Y) + ", " +
+                 std::to_string(Area.W) + " x " + std::to_string(Area.H) +
+                 ") differ from the logical size's; ";
+    }
+  }
+  return Differs;
+}
+
 Image Crop(const Image& Picture, const Box& Area) {
   const Box C = Clip(Area, Picture.Width, Picture.Height);
   Image Out;

@@ -37,6 +37,17 @@ class Layout {
   Box DogWalk() const { return {0, B - 156, R / 2 + 62, 104}; }
   // A patch of bare menu background left of the title.
   Box MenuBackdrop() const { return {R / 2 - 420, B / 2 - 60, 120, 120}; }
+  // What stands still in the menu: left of the title and the banner, between the corner
+  // ducks.
+  std::vector<Box> StillInMenu() const {
+    return {MenuBackdrop(), Box{0, 80, R / 2 - 500, B - 180}};
+  }
+  // What stands still in a round: the sky right of the round's sign, the tree's crown, the
+  // ground and the score's end of the bar, all out of the dog's way.
+  std::vector<Box> StillInField() const {
+    return {Box{R / 2 + 80, 0, R / 2 - 80, B - 300}, TreeCrown(), Ground(),
+            Box{R / 2 + 100, B - 95, 218, 95}};
+  }
 
   int R;
   int B;
@@ -70,6 +81,10 @@ bool IsMenu(const Image& Shot, const Layout& Where);
 int CountIf(const Image& Picture, const Box& Area, const std::function<bool(uint32_t)>& Test);
 int CountDifferent(const Image& A, const Image& B, const Box& Area, int Threshold = 24);
 bool Same(const Image& A, const Image& B, const Box& Area);
+// Whether Screen shows Reference in S x S blocks of one colour, exactly, in each of Still
+// (boxes of Reference); "" when it does, else what differs.
+std::string DiffersFromScaled(const Image& Screen, const Image& Reference, int S,
+                              const std::vector<Box>& Still);
 Image Crop(const Image& Picture, const Box& Area);
 // Area of Picture brought to Width x Height, each pixel taken from the nearest one.
 Image Resized(const Image& Picture, const Box& Area, int Width, int Height);

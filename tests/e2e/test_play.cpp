@@ -627,34 +627,14 @@ TEST_P(LargeScreen, MenuAndPlayfieldAreTheLogicalFrameScaledUp) {
 
   Launch();
   ASSERT_EQ(Game->Width(), GetParam().Width / S);
-  const int R = Where->R, B = Where->B;
-  // Left of the title and the banner, between the corner ducks.
-  const std::vector<Box> StillInMenu = {Where->MenuBackdrop(), Box{0, 80, R / 2 - 500, B - 180}};
-  // Sky right of the round sign, the tree's crown, the ground and the score's end of the
-  // bar, all out of the dog's way.
-  const std::vector<Box> StillInField = {Box{R / 2 + 80, 0, R / 2 - 80, B - 300},
-                                         Where->TreeCrown(), Where->Ground(),
-                                         Box{R / 2 + 100, B - 95, 218, 95}};
-  auto Check = [&](const Image& Screen, const Image& Reference, const std::vector<Box>& Still,
-                   const char* Scene) {
-    ASSERT_EQ(Screen.Width, GetParam().Width);
-    EXPECT_EQ(MixedBlocks(Screen, S), 0) << Scene << ": blocks of more than one colour";
-    const Image Logical = Shrink(Screen, S);
-    for (const Box& Area : Still) {
-      EXPECT_TRUE(Same(Logical, Reference, Area))
-          << Scene << ": " << CountDifferent(Logical, Reference, Area, 0) << " pixels of ("
-          << Area.X << ", " << Area.Y << ", " << Area.W << " x " << Area.H
-          << ") differ from the logical size's";
-    }
-  };
   WaitForMenu(Ms(10000), &Menu);
   ASSERT_TRUE(Menu) << "no menu";
   Last = Game->GrabScreen();
-  Check(Last, ReferenceMenu, StillInMenu, "menu");
+  EXPECT_EQ(DiffersFromScaled(Last, ReferenceMenu, S, Where->StillInMenu()), "") << "menu";
   const Image Field = StartGame(kLeftButton);
   ASSERT_TRUE(IsPlayfield(Field));
   Last = Game->GrabScreen();
-  Check(Last, ReferenceField, StillInField, "playfield");
+  EXPECT_EQ(DiffersFromScaled(Last, ReferenceField, S, Where->StillInField()), "") << "playfield";
 }
 
 // The server enlarges the frame itself; one without RENDER, or without shared memory (as

@@ -3,6 +3,7 @@
 // another size.
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -40,17 +41,40 @@ TEST(LogicalScreenSize, ThePlatformsScaleInWholeBlocksNeverBelowTheFloor) {
       {"1440p at 150 %: rounded up", 2560, 1440, 1.5, kScaleAuto, {1280, 720, 2}},
       {"1080p at 150 %", 1920, 1080, 1.5, kScaleAuto, {960, 540, 2}},
       {"1080p at 175 %", 1920, 1080, 1.75, kScaleAuto, {960, 540, 2}},
+      {"1080p at 125 %: rounded down", 1920, 1080, 1.25, kScaleAuto, {1920, 1080, 1}},
+      {"1366 x 768 at 150 %: two thirds of a point, whole",
+       1366,
+       768,
+       1.5,
+       kScaleAuto,
+       {1366, 768, 1}},
       {"4K at 300 %", 3840, 2160, 3.0, kScaleAuto, {1280, 720, 3}},
-      {"1366 x 768 at 175 %: held by the floor", 1366, 768, 1.75, kScaleAuto, {1366, 768, 1}},
-      {"phone at 3, landscape: held by the floor", 2532, 1170, 3.0, kScaleAuto, {1266, 585, 2}},
-      {"phone at 2, landscape: held by the floor", 1480, 720, 2.0, kScaleAuto, {1480, 720, 1}},
-      {"phone at 3, portrait: held by the floor's width",
-       1170,
+      {"1366 x 768 at 175 %: the floor enlarged 1.6", 1366, 768, 1.75, kScaleAuto, {854, 480, 0}},
+      {"844 x 390 at 3: two thirds of a point in whole blocks",
        2532,
+       1170,
        3.0,
        kScaleAuto,
-       {1170, 2532, 1}},
+       {1266, 585, 2}},
+      {"740 x 360 at 2: the floor enlarged 1.5", 1480, 720, 2.0, kScaleAuto, {987, 480, 0}},
+      {"800 x 360 at 3", 2400, 1080, 3.0, kScaleAuto, {1200, 540, 2}},
+      {"360 x 800 at 3, upright: the floor's width enlarged",
+       1080,
+       2400,
+       3.0,
+       kScaleAuto,
+       {640, 1422, 0}},
+      {"915 x 412 at 2.625", 2402, 1082, 2.625, kScaleAuto, {1201, 541, 2}},
+      {"412 x 915 at 2.625, upright", 1082, 2402, 2.625, kScaleAuto, {640, 1421, 0}},
+      {"390 x 844 at 3, upright", 1170, 2532, 3.0, kScaleAuto, {640, 1385, 0}},
+      {"below two thirds, the floor a sixth larger only: whole",
+       1480,
+       560,
+       2.0,
+       kScaleAuto,
+       {1480, 560, 1}},
       {"phone at 3, asked 1", 2532, 1170, 3.0, 1, {2532, 1170, 1}},
+      {"phone at 2, asked 1: whole", 1480, 720, 2.0, 1, {1480, 720, 1}},
       {"below the floor: its height in the screen's shape",
        844,
        390,
@@ -127,7 +151,7 @@ struct TFitCase {
   int Whole;
 };
 
-TEST(FitFrame, KeepsTheShapeInWholeBlocksWhereTheyFitAndShrinksOtherwise) {
+TEST(FitFrame, KeepsTheShapeInWholeBlocksWhereTheyFitAndSmoothsOtherwise) {
   const TFitCase Cases[] = {
       {"the screen itself", 1920, 1080, 1920, 1080, {0, 0, 1920, 1080}, 1},
       {"a 4K screen", 1920, 1080, 3840, 2160, {0, 0, 3840, 2160}, 2},
@@ -138,6 +162,10 @@ TEST(FitFrame, KeepsTheShapeInWholeBlocksWhereTheyFitAndShrinksOtherwise) {
       {"a narrow window", 1920, 1080, 960, 1000, {0, 230, 960, 770}, 0},
       {"a flat window", 1920, 1080, 1600, 450, {400, 0, 1200, 450}, 0},
       {"a 4:3 frame in a 16:9 window", 1024, 768, 1280, 720, {160, 0, 1120, 720}, 0},
+      {"just under a third larger: whole", 960, 540, 1279, 719, {159, 89, 1119, 629}, 1},
+      {"a third larger: enlarged", 960, 540, 1280, 720, {0, 0, 1280, 720}, 0},
+      {"the floor on a 2x phone: 1.5", 987, 480, 1480, 720, {0, 0, 1480, 720}, 0},
+      {"two blocks and a third", 600, 300, 1600, 800, {0, 0, 1600, 800}, 0},
   };
   for (const TFitCase& C : Cases) {
     const TFit Fit = platform::FitFrame(C.FrameW, C.FrameH, C.WindowW, C.WindowH);
@@ -157,6 +185,10 @@ TEST(FitFrame, WindowPointsMapToTheFramePixelUnderThemAndClampAtTheEdges) {
   EXPECT_EQ(Blocks.ToFrame(80, 20), (TPoint{0, 0}));
   EXPECT_EQ(Blocks.ToFrame(81, 23), (TPoint{0, 1}));
   EXPECT_EQ(Blocks.ToFrame(3919, 2179), (TPoint{1919, 1079}));
+  const TFit Enlarged = platform::FitFrame(987, 480, 1480, 720);
+  EXPECT_EQ(Enlarged.ToFrame(2, 2), (TPoint{1, 1}));
+  EXPECT_EQ(Enlarged.ToFrame(3, 3), (TPoint{2, 2}));
+  EXPECT_EQ(Enlarged.ToFrame(1479, 719), (TPoint{986, 479}));
 }
 
 // Every window pixel the copy writes lies in ToWindow(Area), every one it writes is what the
@@ -167,7 +199,8 @@ TEST(CopyFitted, AnAreaAloneGivesTheSamePixelsAsTheWholeFrame) {
   constexpr TPixel kUntouched = 0x12345678;
   const TBitmap Frame = Numbered(kW, kH);
   const TRect Whole{0, 0, kW, kH};
-  for (const auto& [WindowW, WindowH] : {std::pair{29, 20}, std::pair{30, 17}, std::pair{90, 51}}) {
+  for (const auto& [WindowW, WindowH] :
+       {std::pair{29, 20}, std::pair{30, 17}, std::pair{90, 51}, std::pair{60, 37}}) {
     const TFit Fit = platform::FitFrame(kW, kH, WindowW, WindowH);
     const int Pitch = WindowW * int(sizeof(TPixel));
     std::vector<TPixel> Full(size_t(WindowW * WindowH), kUntouched);
@@ -197,31 +230,35 @@ TEST(CopyFitted, AnAreaAloneGivesTheSamePixelsAsTheWholeFrame) {
   }
 }
 
-TEST(CopyFitted, AShrunkFrameKeepsFlatColoursAndBlendsOnlyAtTheirEdge) {
+TEST(CopyFitted, ASmoothedFrameKeepsFlatColoursAndBlendsOnlyAtTheirEdge) {
   constexpr TPixel kSky = 0xFF3C8CDC;
   constexpr TPixel kGrass = 0xFF28A028;
   TBitmap Frame(64, 36, 32);
   for (int Y = 0; Y < 36; ++Y)
     for (int X = 0; X < 64; ++X) Frame.ScanLine(Y)[X] = Y < 18 ? kSky : kGrass;
-  const TFit Fit = platform::FitFrame(64, 36, 48, 27);
-  std::vector<TPixel> Window(size_t(48 * 27), 0);
-  platform::CopyFitted(Frame, TRect{0, 0, 64, 36}, Fit, Window.data(), 48 * int(sizeof(TPixel)));
-  EXPECT_EQ(Window[5 * 48 + 20], kSky);
-  EXPECT_EQ(Window[25 * 48 + 20], kGrass);
-  const TPixel Edge = Window[13 * 48 + 20];
-  EXPECT_NE(Edge, kSky);
-  EXPECT_NE(Edge, kGrass);
-  EXPECT_EQ(Edge >> 24, 0xFFu);
+  // Shrunk to three quarters, and enlarged by 1.5: the edge at row 18 falls at 13.5 and 27.
+  for (const auto& [W, H, EdgeRow] : {std::tuple{48, 27, 13}, std::tuple{96, 54, 27}}) {
+    const TFit Fit = platform::FitFrame(64, 36, W, H);
+    ASSERT_EQ(Fit.Whole, 0) << W;
+    std::vector<TPixel> Window(size_t(W * H), 0);
+    platform::CopyFitted(Frame, TRect{0, 0, 64, 36}, Fit, Window.data(), W * int(sizeof(TPixel)));
+    EXPECT_EQ(Window[size_t(EdgeRow - 6) * size_t(W) + 20], kSky) << W;
+    EXPECT_EQ(Window[size_t(EdgeRow + 6) * size_t(W) + 20], kGrass) << W;
+    const TPixel Edge = Window[size_t(EdgeRow) * size_t(W) + 20];
+    EXPECT_NE(Edge, kSky) << W;
+    EXPECT_NE(Edge, kGrass) << W;
+    EXPECT_EQ(Edge >> 24, 0xFFu) << W;
+  }
 }
 
 TEST(ClearAroundFit, PaintsTheBarsAndLeavesTheFrame) {
-  const TFit Fit = platform::FitFrame(4, 2, 6, 5);  // one block, at 1,1 .. 5,3
-  std::vector<TPixel> Window(30, 0x12345678);
-  platform::ClearAroundFit(Fit, 6, 5, Window.data(), 6 * int(sizeof(TPixel)));
-  for (int Y = 0; Y < 5; ++Y) {
-    for (int X = 0; X < 6; ++X) {
-      const bool InFrame = X >= 1 && X < 5 && Y >= 1 && Y < 3;
-      EXPECT_EQ(Window[size_t(Y * 6 + X)], InFrame ? 0x12345678u : 0xFF000000u) << X << "," << Y;
+  const TFit Fit = platform::FitFrame(8, 4, 10, 7);  // one block, at 1,1 .. 9,5
+  std::vector<TPixel> Window(70, 0x12345678);
+  platform::ClearAroundFit(Fit, 10, 7, Window.data(), 10 * int(sizeof(TPixel)));
+  for (int Y = 0; Y < 7; ++Y) {
+    for (int X = 0; X < 10; ++X) {
+      const bool InFrame = X >= 1 && X < 9 && Y >= 1 && Y < 5;
+      EXPECT_EQ(Window[size_t(Y * 10 + X)], InFrame ? 0x12345678u : 0xFF000000u) << X << "," << Y;
     }
   }
 }

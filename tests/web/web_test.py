@@ -25,6 +25,10 @@
           the menu; held upright the page asks to turn the phone and the game stands still,
           turned back it goes on; the corner button in the menu ends the program, and
           "Play again" gives a menu whose tap starts a game, twice, in the same memory
+  scale   phones held sideways at device pixel ratios of 2, 2.625 and 3, and a laptop page at
+          2: the logical screen the game lays out for, whole on the page, in whole blocks or
+          smoothed as the rule says; the banner's and the status bar's letters and a duck
+          measured in CSS pixels against their least sizes
 
 Exits 77 (skipped) with the reason when the web build or the browser is missing.
 """
@@ -715,21 +719,27 @@ def run_mute(args, driver, url):
     print('M silences the sound and brings it back, the page remembers it, a damaged text gives the defaults')
 
 
-# Screens in CSS pixels at a device pixel ratio, the logical screen the game must choose (in
-# whole blocks, never under 480 lines), and the least height of its letters and width of a
-# duck in CSS pixels.
+# Screens in CSS pixels at a device pixel ratio, the logical screen the game must choose (never
+# under 480 lines), whether in whole blocks, and the least height of its letters and width of
+# a duck in CSS pixels. A 2x phone whose whole blocks would leave the letters under 9 CSS
+# pixels plays on the floor's 480 lines enlarged 1.5 times, smoothed.
 SCALE_SCREENS = [
-    ('phone at 3, landscape', {'width': 844, 'height': 390, 'deviceScaleFactor': 3, 'mobile': True}, (1266, 585), (9, 40)),
-    ('phone at 2, landscape', {'width': 740, 'height': 360, 'deviceScaleFactor': 2, 'mobile': True}, (1480, 720), (7, 38)),
-    ('laptop page at 2', {'width': 1280, 'height': 720, 'deviceScaleFactor': 2, 'mobile': False}, (1280, 720), (14, 76)),
+    ('phone at 3, landscape', {'width': 844, 'height': 390, 'deviceScaleFactor': 3, 'mobile': True}, (1266, 585),
+     True, (9, 40)),
+    ('phone at 2, landscape', {'width': 740, 'height': 360, 'deviceScaleFactor': 2, 'mobile': True}, (987, 480),
+     False, (9, 40)),
+    ('phone at 3, 800 x 360', {'width': 800, 'height': 360, 'deviceScaleFactor': 3, 'mobile': True}, (1200, 540),
+     True, (9, 40)),
+    ('phone at 2.625, 915 x 412', {'width': 915, 'height': 412, 'deviceScaleFactor': 2.625, 'mobile': True},
+     (1201, 541), True, (9, 40)),
+    ('laptop page at 2', {'width': 1280, 'height': 720, 'deviceScaleFactor': 2, 'mobile': False}, (1280, 720),
+     True, (14, 76)),
 ]
 DUCK_WIDTH = 76  # game pixels: the duck sheets' frame width (game/uGameDEF.h)
 
 
-def letter_height(c):
-    """The tallest run of bright rows in the menu's banner: its letters' height in game pixels."""
-    r, b = c.width, c.height
-    rows = c.box(r // 2 - 236, b - 101, 472, 81)
+def bright_run(rows):
+    """The tallest run of rows with a bright pixel: the height of the letters in the box."""
     best = run = 0
     for row in rows:
         run = run + 1 if any(luma(p) > 150 for p in row) else 0
@@ -737,26 +747,49 @@ def letter_height(c):
     return best
 
 
+def letter_height(c):
+    """The height of the menu banner's letters in game pixels."""
+    return bright_run(c.box(c.width // 2 - 236, c.height - 101, 472, 81))
+
+
+def bar_letter_height(c):
+    """The height of the status bar's SHOT in game pixels."""
+    bar_x, bar_y = status_bar(c)
+    return bright_run(c.box(bar_x + 18, bar_y + 20, 52, 25))
+
+
 def run_scale(args, driver, url):
-    for name, metrics, (width, height), (least_letters, least_duck) in SCALE_SCREENS:
+    shell = media_picture(args, 'Balle.bmp')
+    for name, metrics, (width, height), whole, (least_letters, least_duck) in SCALE_SCREENS:
         driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', metrics)
         c = open_game(driver, url)
         game = page(driver, '[Module.wvApp.stats.gameWidth, Module.wvApp.stats.gameHeight]')
         assert game == [width, height], '%s: the game lays out for %s, not %dx%d' % (name, game, width, height)
         assert (c.width, c.height) == (width, height), '%s: a canvas of %dx%d' % (name, c.width, c.height)
-        # The whole frame on the page: the canvas covers the viewport, the frame fitted in it.
+        # The whole frame on the page: the canvas covers the viewport (to less than a block),
+        # the frame fitted in it, in whole blocks, or smoothed.
         box = page(driver, 'document.getElementById("screen").getBoundingClientRect().toJSON()')
-        assert (box['left'], box['top'], box['width'], box['height']) == (0, 0, metrics['width'], metrics['height']), box
-        css = min(metrics['width'] / width, metrics['height'] / height)
+        for got, want in zip((box['left'], box['top'], box['width'], box['height']),
+                             (0, 0, metrics['width'], metrics['height'])):
+            assert abs(got - want) < 1, '%s: the canvas at %s' % (name, box)
+        smooth = page(driver, 'document.getElementById("screen").classList.contains("smooth")')
+        assert smooth != whole, '%s: %s' % (name, 'smoothed' if smooth else 'in whole blocks')
+        css = min(box['width'] / width, box['height'] / height)
         letters = letter_height(c) * css
         duck = DUCK_WIDTH * css
-        print('%s (%dx%d CSS at %g): plays on %dx%d, %.2f device pixels a game pixel; letters %.1f CSS px, '
-              'a duck %.0f CSS px wide' % (name, metrics['width'], metrics['height'], metrics['deviceScaleFactor'],
-                                           width, height, css * metrics['deviceScaleFactor'], letters, duck))
+        shot = lambda scene: args.screenshot and driver.save_screenshot(args.screenshot.replace(
+            '.png', '-%dx%d-dpr%g-%s.png' % (metrics['width'], metrics['height'], metrics['deviceScaleFactor'], scene)))
+        shot('menu')
+        start_wave(c, shell, lambda x, y: click(driver, *page_point(c, x, y)))
+        shot('wave')
+        bar = bar_letter_height(c) * css
+        print('%s (%dx%d CSS at %g): plays on %dx%d, %.3f device pixels a game pixel%s; letters %.1f CSS px in '
+              'the banner, %.1f in the status bar; a duck %.0f CSS px wide'
+              % (name, metrics['width'], metrics['height'], metrics['deviceScaleFactor'], width, height,
+                 css * metrics['deviceScaleFactor'], '' if whole else ' (smoothed)', letters, bar, duck))
         assert letters >= least_letters, '%s: letters %.1f CSS pixels tall' % (name, letters)
+        assert bar >= least_letters, '%s: the status bar\'s letters %.1f CSS pixels tall' % (name, bar)
         assert duck >= least_duck, '%s: a duck %.0f CSS pixels wide' % (name, duck)
-        if args.screenshot:
-            driver.save_screenshot(args.screenshot.replace('.png', '-%dx%d.png' % (metrics['width'], metrics['height'])))
 
 
 def shown(driver, element_id):
@@ -854,7 +887,8 @@ def main():
     parser.add_argument('--web-build', required=True)
     parser.add_argument('--native-frames', required=True)
     parser.add_argument('--native-dist', required=True)
-    parser.add_argument('--screenshot', help='where the play and touch tests save a screenshot of the menu')
+    parser.add_argument('--screenshot', help='where the play and touch tests save a screenshot of the menu (the scale '
+                        'test one of the menu and of a wave for each screen, named after it)')
     parser.add_argument('--shots', help='a folder where the phone test saves a screenshot of each state')
     parser.add_argument('--size', default='1024x768', help='the browser window, WIDTHxHEIGHT')
     args = parser.parse_args()

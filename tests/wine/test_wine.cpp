@@ -248,6 +248,33 @@ INSTANTIATE_TEST_SUITE_P(Screens, WineScreen,
                                   std::to_string(Info.param.Height);
                          });
 
+// A 13-inch laptop's 2560 x 1600 with the desktop at 200 % (Wine's DPI at 192): the menu
+// and a round are the 1280 x 800 screen's frames, each pixel a 2 x 2 block.
+TEST_F(Wine, AtTwiceTheDpiTheGameShowsThe1280x800FramesInTwoByTwoBlocks) {
+  SessionOptions Options;
+  Options.Width = 1280;
+  Options.Height = 800;
+  Launch("", {}, Options);
+  bool Menu = false;
+  const Image ReferenceMenu = WaitForMenu(kStartUp, &Menu);
+  ASSERT_TRUE(Menu) << "no menu at 1280 x 800";
+  const Image ReferenceField = StartGame();
+  Game.reset();
+  EndWineServer();
+
+  Options.Width = 2560;
+  Options.Height = 1600;
+  Options.Scale = 2;
+  Launch("", {"WV_WINE_DPI=192"}, Options);
+  WaitForMenu(kStartUp, &Menu);
+  ASSERT_TRUE(Menu) << "no menu at 2560 x 1600";
+  Last = Game->GrabScreen();
+  EXPECT_EQ(DiffersFromScaled(Last, ReferenceMenu, 2, Where->StillInMenu()), "") << "menu";
+  StartGame();
+  Last = Game->GrabScreen();
+  EXPECT_EQ(DiffersFromScaled(Last, ReferenceField, 2, Where->StillInField()), "") << "a round";
+}
+
 TEST_F(Wine, ALeftClickStartsAOneDuckGameAndADuckIsShotDown) {
   Launch();
   const Image RoundStart = StartGame();

@@ -5,7 +5,7 @@
 # game waits for its sounds as long as a player would; its monitor is recorded into
 # SDL_DISKAUDIOFILE as the Linux game's disk driver would write it: the raw 16-bit stereo
 # frames at 44100 Hz, silence included. With WV_WINE_SOUND_CARD=0 there is no sound device at
-# all. Exits with the game's exit code.
+# all. WV_WINE_DPI sets the desktop's DPI. Exits with the game's exit code.
 set -u
 WINE=/usr/lib/wine/wine64
 export HOME="$WINEPREFIX/home" WINEDEBUG=-all
@@ -45,4 +45,11 @@ else
   (while kill -0 $$ 2>/dev/null; do sleep 0.5; done; kill "$recorder" "$pulse") &
 fi
 "$WINE" wineboot -i >/dev/null 2>&1 || exit 125
+# With WV_WINE_DPI, a desktop scaled to WV_WINE_DPI / 96, in both places Wine reads it from.
+if [ -n "${WV_WINE_DPI:-}" ]; then
+  for key in 'HKCU\Control Panel\Desktop' \
+    'HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts'; do
+    "$WINE" reg add "$key" /v LogPixels /t REG_DWORD /d "$WV_WINE_DPI" /f >/dev/null 2>&1 || exit 125
+  done
+fi
 exec "$WINE" "$WV_WINE_GAME" "$@"
