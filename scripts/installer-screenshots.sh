@@ -13,23 +13,14 @@ wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 bash "$root/scripts/deps.sh" openbox x11-xserver-utils
 mkdir -p "$out"
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  WINEPREFIX=$work/prefix "$wineserver" -k 2>/dev/null || true
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$root/scripts/xvfb-session.sh"
+trap 'WINEPREFIX=$work/prefix "$wineserver" -k 2>/dev/null || true; cleanup' EXIT
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
-pids+=($!)
-until [ -s "$work/display" ]; do sleep 0.1; done
+start_xvfb 97 1024x768
 # A player's name in the folders the pages show.
-DISPLAY=:$(cat "$work/display")
-export DISPLAY WINEPREFIX=$work/prefix WINEDEBUG=-all HOME=$work USER=player
+export WINEPREFIX=$work/prefix WINEDEBUG=-all HOME=$work USER=player
 openbox >/dev/null 2>&1 &
-pids+=($!)
+keep_pid $!
 sleep 1
 xsetroot -solid '#3a5f7d'
 "$wine" wineboot -i >/dev/null 2>&1
