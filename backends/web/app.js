@@ -144,6 +144,7 @@ var Module = (function () {
   // Browsers let sound start only from a click, a tap or a key.
   function startSound() {
     hint.hidden = true;
+    WispvireMedia.wantSound();
     const Context = window.AudioContext || window.webkitAudioContext;
     if (audio || !Context || !running) return;
     audio = new Context({sampleRate: WispvireMedia.sampleRate, latencyHint: 'interactive'});
@@ -299,7 +300,7 @@ var Module = (function () {
   // registered once every file has come, so that it fetches none of them a second time.
   function keepOffline() {
     if (!('serviceWorker' in navigator)) return;
-    WispvireMedia.loaded.then(() => navigator.serviceWorker.register('sw.js')).catch((error) =>
+    WispvireMedia.fetched.then(() => navigator.serviceWorker.register('sw.js')).catch((error) =>
       console.warn('Wispvire: no offline play: ' + error));
   }
 

@@ -4,13 +4,14 @@
 // program as it arrives (wv_sound_arrived); until then an empty file holds its place. The
 // program and the pictures come gzip-compressed whatever the server does, and are unpacked
 // here with the browser's DecompressionStream. The browser decodes what our wasm cannot:
-// each JPEG picture is left beside its file as "<name>.rgba" and each MP3 sound as
+// each JPEG picture's pixels are left beside its file as "<name>.pixels" and each MP3 sound as
 // "<name>.pcm" (see JpegBrowser.cpp and Mp3Browser.cpp). A file the browser cannot decode
 // gets no such neighbour, and the game treats it as it treats a broken file.
 'use strict';
 
-// Width and height (32-bit little-endian), then RGBA rows, as the browser decodes them. It
-// runs on the page or, as its own source, in a worker.
+// Width and height (32-bit little-endian), then the rows as the browser decodes them, in
+// the program's byte order: B, G, R, 0 (JpegBrowser.cpp). It runs on the page or, as its own
+// source, in a worker.
 async function decodeJpegPixels(bytes) {
   const blob = new Blob([bytes], {type: 'image/jpeg'});
   const bitmap = await createImageBitmap(blob, {colorSpaceConversion: 'none', premultiplyAlpha: 'none'});
@@ -22,7 +23,11 @@ async function decodeJpegPixels(bytes) {
   const header = new DataView(out.buffer);
   header.setUint32(0, bitmap.width, true);
   header.setUint32(4, bitmap.height, true);
-  out.set(pixels, 8);
+  for (let from = 0, to = 8; from < pixels.length; from += 4, to += 4) {
+    out[to] = pixels[from + 2];
+    out[to + 1] = pixels[from + 1];
+    out[to + 2] = pixels[from];
+  }
   bitmap.close();
   return out;
 }
@@ -32,7 +37,8 @@ var WispvireMedia = {
   maxSeconds: 600,  // a sound plays its first ten minutes at most (kMaxSeconds)
   sliceFrames: 1 << 15,  // the frames of sound converted in one go (kSliceFrames)
   pending: new Set(),  // sounds listed but not yet written
-  loaded: null,  // settles once every file is in
+  fetched: null,  // settles once every file has come over the network
+  loaded: null,  // settles once every file is in, the sounds decoded
   pictures: null,  // settles once every picture is in
   picturesIn: false,
   // Told of the bytes of what the first frame needs as they come: (received, total).
@@ -185,7 +191,7 @@ var WispvireMedia = {
   async decoded(path, bytes) {
     const lower = path.toLowerCase();
     try {
-      if (lower.endsWith('.jpg') || lower.endsWith('.jpeg')) return [[path + '.rgba', await this.decodeJpeg(bytes)]];
+      if (lower.endsWith('.jpg') || lower.endsWith('.jpeg')) return [[path + '.pixels', await this.decodeJpeg(bytes)]];
       if (lower.endsWith('.mp3')) return [[path + '.pcm', await this.decodePcmWhole(bytes)]];
     } catch (error) {
       console.warn('Wispvire: the browser cannot decode ' + path + ': ' + error);
@@ -217,18 +223,24 @@ var WispvireMedia = {
     return this.pending.has(path);
   },
 
+  // The browser decodes a sound on the page's thread (the tune alone holds it for a third of
+  // a second) and plays none before the player's first click, tap or key: the sounds are
+  // decoded from then on, not while the menu is still coming.
+  soundWanted: null,
+  wantSound: () => {},
+
   // Writes each sound as it comes, a slice at a time, and tells the program of each slice,
   // so that a long tune starts with its first; one that cannot be fetched or decoded
-  // arrives empty, as a broken file does.
-  async loadSounds(Module, base, sounds) {
+  // arrives empty, as a broken file does. fetches: [path, promise of its bytes] for each.
+  async loadSounds(Module, fetches) {
     const arrived = (path, complete) => Module.ccall('wv_sound_arrived', 'number', ['string', 'number'],
       [path, complete ? 1 : 0]);
-    await Promise.all(sounds.map(async (item) => {
-      const path = item.path;
+    await Promise.all(fetches.map(async ([path, fetched]) => {
       let file = null;
       try {
-        const bytes = await this.fetchBytes(base + path, null, false);
+        const bytes = await fetched;
         Module.FS.writeFile('/' + path, bytes);
+        await this.soundWanted;
         await this.decodePcm(bytes, (part, total) => {
           file = file || Module.FS.open('/' + path + '.pcm', 'w');
           Module.FS.write(file, part, 0, part.length);
@@ -303,8 +315,11 @@ var WispvireMedia = {
       if (files) this.install(Module, files);
       this.picturesIn = true;
     });
-    this.loaded = Promise.all([later, this.pictures])
-      .then(([list]) => list && this.loadSounds(Module, base, list.sounds));
+    this.soundWanted = new Promise((resolve) => (this.wantSound = resolve));
+    const sounds = Promise.all([later, this.pictures]).then(([list]) =>
+      (list ? list.sounds.map((item) => [item.path, this.fetchBytes(base + item.path, null, false)]) : []));
+    this.fetched = sounds.then((fetches) => Promise.allSettled(fetches.map(([, bytes]) => bytes)));
+    this.loaded = sounds.then((fetches) => this.loadSounds(Module, fetches));
     Module.preRun = (Module.preRun || []).concat([() => {
       Module.addRunDependency('wispvire-media');
       // The program starts in a task of its own, after the page has shown what came.

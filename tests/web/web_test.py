@@ -694,9 +694,13 @@ def run_mute(args, driver, url):
     heard = lambda: page(driver, 'Module.wvApp.stats.peak') > 0.01
     silent = lambda: page(driver, 'Module.wvApp.stats.peak') == 0
     open_game(driver, url)
+    # The sounds come behind the menu but are decoded only once the player can hear them.
+    undecoded = driver.execute_async_script(
+        'WispvireMedia.fetched.then(() => setTimeout(() => arguments[0]([...WispvireMedia.pending]), 500))')
+    assert 'MEDIA/SND/intro.mp3' in undecoded, 'decoded before the first key: %s' % undecoded
     body = driver.find_element('tag name', 'body')
     body.send_keys('x')  # a key the game does not use starts the sound
-    wait_for('the menu tune, loaded behind the menu', heard, 10)
+    wait_for('the menu tune, decoded after the first key', heard, 10)
     body.send_keys('m')
     wait_for('silence', silent, 2)
     assert page(driver, 'Module.wvApp.stats.muted()')
