@@ -5,6 +5,7 @@
 // the program alive. A hidden page holds the game, and M mutes, kept in the page's
 // local storage as the desktop keeps it in its settings file.
 #include <emscripten.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -21,7 +22,10 @@
 #include "platform/host/Host.h"
 #include "platform/host/Loop.h"
 #include "platform/host/Preferences.h"
+#include "platform/image/ImageCache.h"
+#include "platform/image/Images.h"
 #include "platform/system/Dialogs.h"
+#include "platform/system/Files.h"
 
 namespace platform {
 namespace web {
@@ -302,4 +306,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE void wv_key_down(int Key, int Buttons, int Mods,
 extern "C" EMSCRIPTEN_KEEPALIVE void wv_show_whole() {
   platform::web::ShowWhole = true;
   if (Live != nullptr) Live->Invalidate();
+}
+
+// Where the program's unused memory begins (media.js writes its pages once before the start).
+extern "C" EMSCRIPTEN_KEEPALIVE uintptr_t wv_memory_top() {
+  return reinterpret_cast<uintptr_t>(sbrk(0));
+}
+
+// Decodes a picture the program's start shows (a BMP, or a JPEG the page decoded) into the
+// picture cache, in a task of the page's own: the start is one task, which cannot yield, and
+// then finds it decoded.
+extern "C" EMSCRIPTEN_KEEPALIVE void wv_decode_picture(const char* FileName, int Jpeg) {
+  const std::optional<std::string> Path = platform::ResolveFile(FileName);
+  if (Path)
+    platform::images::Load(*Path, Jpeg != 0 ? platform::ReadJpegFile : platform::ReadBmpFile);
 }

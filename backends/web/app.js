@@ -439,6 +439,9 @@ var Module = (function () {
     },
   };
 
+  // The first read of the page's storage loads it, here rather than in the program's start.
+  wvApp.readSettings();
+
   if (touchScreen) hint.textContent = 'Sound starts with your first tap.';
 
   // ---- The frame fitted to the window, as the desktop's window shows it ------------------

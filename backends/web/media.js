@@ -156,6 +156,20 @@ var WispvireMedia = {
     });
   },
 
+  // The program's start fills megabytes of fresh memory (the pictures, the frame), where the
+  // first write to each page costs a fault of the system's: writing each page of the memory
+  // above what the program uses once beforehand, a slice at a time with the page free between,
+  // keeps those faults out of the start, one long task. Those pages hold zeros, as before.
+  warmBytes: 32 << 20,
+  async warmMemory(Module) {
+    if (!Module._wv_memory_top) return;
+    const memory = Module.HEAPU8, page = 4096, slice = 1 << 18;
+    const to = Math.min(memory.length, Module._wv_memory_top() + this.warmBytes);
+    for (let at = Module._wv_memory_top(); at < to; await this.breath()) {
+      for (const end = Math.min(to, at + slice); at < end; at += page) memory[at] = 0;
+    }
+  },
+
   // Interleaved 16-bit stereo at the mixer's rate, no more than a sound plays, handed to
   // take(bytes, total bytes) a slice at a time.
   async decodePcm(bytes, take) {
@@ -329,12 +343,30 @@ var WispvireMedia = {
           for (const item of list.sounds) this.pending.add(item.path);
           this.install(Module, list.sounds.map((item) => [item.path, new Uint8Array(0)]));
         }
+        await this.warmMemory(Module);
         await this.breath();
         Module.removeRunDependency('wispvire-media');
       }).catch(onError);
     }]);
-    // The rest follows the first frame, which the page paints in a timer's task queued
-    // during the program's start: a timer queued after it runs after it.
-    Module.postRun = (Module.postRun || []).concat([() => setTimeout(ready, 0)]);
+    // The program's main runs in a task of its own after the runtime's set-up, and after the
+    // menu's pictures, each decoded in a task of its own. The rest follows the first frame,
+    // which the page paints in a timer's task queued during main: a timer queued after it
+    // runs after it.
+    Module.noInitialRun = true;
+    Module.postRun = (Module.postRun || []).concat([async () => {
+      try {
+        const list = await listed;
+        for (const [path] of list.first.flatMap((item) => item.files || [[item.path]])) {
+          await this.breath();
+          const jpeg = /\.jpe?g$/i.test(path);
+          if (Module._wv_decode_picture && (jpeg || /\.bmp$/i.test(path)))
+            Module.ccall('wv_decode_picture', null, ['string', 'number'], [path, jpeg ? 1 : 0]);
+        }
+        await this.breath();
+      } finally {
+        Module.callMain(Module.arguments || []);
+        setTimeout(ready, 0);
+      }
+    }]);
   },
 };
