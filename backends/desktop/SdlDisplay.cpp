@@ -102,4 +102,11 @@ std::string OpenDisplay(TPhysicalScreen& Physical) {
   return "";
 }
 
+TPhysicalScreen DisplayScreen(int Index) {
+  SDL_DisplayMode Mode;
+  const char* Driver = SDL_GetCurrentVideoDriver();
+  if (Driver == nullptr || SDL_GetDesktopDisplayMode(Index, &Mode) != 0) return {};
+  return TPhysicalScreen{Mode.w, Mode.h, DesktopScale(Driver)};
+}
+
 }  // namespace platform::desktop
