@@ -544,8 +544,8 @@ TEST_F(WineWindow, F11SwitchesBetweenTheWholeScreenAndAFittedWindow) {
 
   Game->Key(XK_F11);
   ASSERT_TRUE(WaitForGameWindow(kDefaultWindow)) << "no window after F11";
-  // Wine may show a frame fitted to a passing size before the window manager's last
-  // resize, whose repaint draws it whole: the window is judged once it has settled.
+  // Until Wine first draws into the resized window, it shows what the whole screen showed
+  // there, which can pass for the menu: the window is judged once the bars are drawn too.
   Last = Game->GrabUntil([&](const Image& S) { return IsMenu(InDefaultWindow(S)) && BarsBlack(S); },
                          Ms(5000));
   EXPECT_TRUE(IsMenu(InDefaultWindow(Last))) << "the menu does not fit the window";
