@@ -213,10 +213,7 @@ void TDuckForm::InitSteps() {
   State = gsNone;
   platform::ShowCursor(false);
   DoubleBuffered = true;
-  SetWidth(platform::ScreenWidth());
-  SetHeight(platform::ScreenHeight());
-  SetTop(platform::ScreenHeight() / 2 - Height() / 2);
-  SetLeft(platform::ScreenWidth() / 2 - Width() / 2);
+  CoverScreen();
   Engine_ = std::make_unique<TSpriteEngine>(&Canvas(), ClientRect());
   SpriteEngine = Engine_.get();
   GameCursor = new TMyCursor(0, 0);
@@ -226,6 +223,25 @@ void TDuckForm::InitSteps() {
   auto Text = std::make_unique<TSpriteText>(kScoreTemplate, 0, 0, platform::clWhite);
   Text->SetId(MaxInt);
   ScoreText = SpriteEngine->Add(std::move(Text));
+}
+
+void TDuckForm::CoverScreen() {
+  SetWidth(platform::ScreenWidth());
+  SetHeight(platform::ScreenHeight());
+  SetTop(platform::ScreenHeight() / 2 - Height() / 2);
+  SetLeft(platform::ScreenWidth() / 2 - Width() / 2);
+}
+
+// The screen may have changed since the last scene (the window moved to a monitor of another
+// scale): a new scene lays out for it, one in progress keeps its own, fitted by the backend.
+void TDuckForm::FollowScreen() {
+  if (Width() == platform::ScreenWidth() && Height() == platform::ScreenHeight()) return;
+  CoverScreen();
+  SpriteEngine->Area = ClientRect();
+  // The sprites that outlive the scene (the cursor, the score) move within the new area.
+  for (int32_t I = 0; I < SpriteEngine->Count(); ++I) {
+    SpriteEngine->Sprites.Items(I)->SetBounds(SpriteEngine->Area);
+  }
 }
 
 void TDuckForm::DoneGame() {
@@ -246,6 +262,7 @@ void TDuckForm::DoneGame() {
 
 void TDuckForm::ShowMenu() {
   if (!SpriteEngine) return;
+  FollowScreen();
   if (GameOverMusic->IsPlaying()) GameOverMusic->Stop();
   State = gsMenu;
   IntroMusic->Play();
@@ -272,6 +289,7 @@ void TDuckForm::ShowMenu() {
 
 void TDuckForm::BuildField() {
   if (!SpriteEngine) return;
+  FollowScreen();
   SpriteEngine->KillAll();
   Bar = nullptr;
   ShotBox = nullptr;

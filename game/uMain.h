@@ -77,6 +77,9 @@ class TDuckForm : public platform::TForm {
 
  private:
   void InitSteps();
+  // Sizes the form to the logical screen, in its middle.
+  void CoverScreen();
+  void FollowScreen();
   void KillById(int32_t Id);
   void AddSign(uint8_t Kind, int32_t Top);
   // The engine this form made; SpriteEngine points to it while it lives.

@@ -121,6 +121,11 @@ void Deliver(TRun& Run, const SDL_Event& E) {
         Screen.ShowWholeNext();
         Host.Invalidate();
       }
+      // On another monitor the game lays out for its screen at the next scene; until then
+      // the frame is fitted. A plain resize keeps the layout.
+      if (E.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) {
+        Application.ScreenChanged(DisplayScreen(E.window.data1));
+      }
       if ((E.window.event == SDL_WINDOWEVENT_MOVED ||
            E.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) &&
           !Screen.FullScreen()) {

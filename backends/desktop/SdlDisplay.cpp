@@ -5,6 +5,7 @@
 #include <X11/Xresource.h>
 
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -69,6 +70,21 @@ double DesktopScale(const char* Driver) {
   return 1;
 }
 
+XErrorHandler LaterHandler = nullptr;
+
+// SDL wakes its waiting loop by an event sent to a window on a second connection: sent to
+// a message box's window as the box closes, it can reach the server after the window is
+// gone. Xlib's default would end the game for it; a window that is gone needs nothing
+// more. Every other error goes on to the handler before this one (SDL's, then Xlib's).
+int IgnoreGoneWindows(Display* Connection, XErrorEvent* Error) {
+  if (Error->error_code == BadWindow) {
+    std::fprintf(stderr, "Wispvire: X request %d for the window 0x%lx, gone: ignored\n",
+                 int(Error->request_code), Error->resourceid);
+    return 0;
+  }
+  return LaterHandler != nullptr ? LaterHandler(Connection, Error) : 0;
+}
+
 std::string Refuse(std::string Why) {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return Why;
@@ -89,6 +105,7 @@ std::string OpenDisplay(TPhysicalScreen& Physical) {
                       ? "no display: DISPLAY is not set"
                       : std::string("no display: cannot open the display \"") + Name + "\"");
   }
+  if (std::strcmp(Driver, "x11") == 0) LaterHandler = XSetErrorHandler(IgnoreGoneWindows);
   SDL_DisplayMode Mode;
   if (SDL_GetDesktopDisplayMode(0, &Mode) != 0) {
     return Refuse(std::string("no display: ") + SDL_GetError());
@@ -100,6 +117,13 @@ std::string OpenDisplay(TPhysicalScreen& Physical) {
   }
   Physical = TPhysicalScreen{Mode.w, Mode.h, DesktopScale(Driver)};
   return "";
+}
+
+TPhysicalScreen DisplayScreen(int Index) {
+  SDL_DisplayMode Mode;
+  const char* Driver = SDL_GetCurrentVideoDriver();
+  if (Driver == nullptr || SDL_GetDesktopDisplayMode(Index, &Mode) != 0) return {};
+  return TPhysicalScreen{Mode.w, Mode.h, DesktopScale(Driver)};
 }
 
 }  // namespace platform::desktop

@@ -12,4 +12,8 @@ namespace platform::desktop {
 // closed; "" on success.
 std::string OpenDisplay(TPhysicalScreen& Physical);
 
+// The size of display Index in pixels and the desktop's scale, once video is open; Width
+// and Height 0 where SDL cannot tell.
+TPhysicalScreen DisplayScreen(int Index);
+
 }  // namespace platform::desktop

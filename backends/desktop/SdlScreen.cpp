@@ -114,11 +114,16 @@ TPoint TSdlScreen::ToFrame(int X, int Y) const {
   int W = 0;
   int H = 0;
   SDL_GetWindowSizeInPixels(Window_, &W, &H);
-  return FitFrame(ScreenWidth(), ScreenHeight(), W, H).ToFrame(X, Y);
+  // The frame shown, which keeps its size until the game's next scene after a change of screen.
+  return FitFrame(ShownW_ > 0 ? ShownW_ : ScreenWidth(), ShownH_ > 0 ? ShownH_ : ScreenHeight(), W,
+                  H)
+      .ToFrame(X, Y);
 }
 
 void TSdlScreen::Present(TBitmap& Frame, const std::vector<TRect>& Changed) {
   if (Frame.Empty()) return;
+  ShownW_ = Frame.Width();
+  ShownH_ = Frame.Height();
   if (Renderer_ == nullptr && PresentToSharedImage(Frame, Changed)) return;
   if (Renderer_ == nullptr && PresentToSurface(Frame, Changed)) return;
   PresentWithRenderer(Frame, Changed);

@@ -76,6 +76,8 @@ class TSdlScreen : public IScreen {
   int TextureW_ = 0;
   int TextureH_ = 0;
   bool Whole_ = true;
+  int ShownW_ = 0;  // the last frame's size, 0 before the first
+  int ShownH_ = 0;
   const void* LastTarget_ = nullptr;  // the surface or texture last written
   int LastW_ = 0;
   int LastH_ = 0;

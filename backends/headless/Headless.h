@@ -47,6 +47,9 @@ class THeadlessApp {
   // A press where the last MouseMove left the mouse.
   void MouseDown(TShiftState Shift, TMouseButton Button = TMouseButton::mbLeft);
   void KeyDown(uint16_t Key);
+  // The logical screen changes to Width x Height, as TApplication::ScreenChanged leaves it
+  // when the window moves to a monitor of another scale.
+  void SetScreenSize(int Width, int Height) { Host_.SetScreenSize(Width, Height); }
   // Advances clock and sound without any event.
   void AdvanceTime(uint64_t Ms);
 

@@ -302,6 +302,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE void wv_key_down(int Key, int Buttons, int Mods,
   AfterEvent();
 }
 
+// The device pixel ratio changed (the window moved to a screen of another scale, or the
+// zoom): the game lays out for the new logical screen at its next scene.
+extern "C" EMSCRIPTEN_KEEPALIVE void wv_screen_changed() {
+  platform::TPhysicalScreen Physical;
+  platform::web::wv_screen_size(&Physical.Width, &Physical.Height, &Physical.Scale);
+  platform::Application.ScreenChanged(Physical);
+}
+
 // The canvas lost what it showed: the next paint sends the whole frame.
 extern "C" EMSCRIPTEN_KEEPALIVE void wv_show_whole() {
   platform::web::ShowWhole = true;

@@ -38,6 +38,16 @@ var Module = (function () {
     return [Math.round(window.innerWidth * ratio), Math.round(window.innerHeight * ratio), ratio];
   }
 
+  // The canvas holds the game's logical screen.
+  function sizeCanvas(w, h) {
+    width = w;
+    height = h;
+    stats.gameWidth = w;
+    stats.gameHeight = h;
+    canvas.width = w;
+    canvas.height = h;
+  }
+
   function showStatus(text) {
     status.textContent = text;
     status.hidden = false;
@@ -360,12 +370,7 @@ var Module = (function () {
     stats,
     screenSize,
     openScreen(w, h, caption) {
-      width = w;
-      height = h;
-      stats.gameWidth = w;
-      stats.gameHeight = h;
-      canvas.width = w;
-      canvas.height = h;
+      sizeCanvas(w, h);
       document.title = caption;
       context = canvas.getContext('2d', {alpha: false});
       canvas.hidden = false;
@@ -377,6 +382,11 @@ var Module = (function () {
     },
     // Copies the given rectangles of the frame, RGBA bytes at pixels in wasm memory.
     present(pixels, w, h, rects, count) {
+      // A new scene laid out for another logical screen: its first frame is whole.
+      if (w !== width || h !== height) {
+        sizeCanvas(w, h);
+        fitCanvas();
+      }
       const buffer = Module.HEAPU8.buffer;
       if (!image || imageBuffer !== buffer || imagePtr !== pixels || image.width !== w || image.height !== h) {
         image = new ImageData(new Uint8ClampedArray(buffer, pixels, w * h * 4), w, h);
@@ -460,6 +470,18 @@ var Module = (function () {
     canvas.classList.toggle('smooth', place[at + 4] === 0);
   }
   window.addEventListener('resize', fitCanvas);
+
+  // A move to a screen of another scale, or the zoom, changes the device pixel ratio: the
+  // game lays out for it at its next scene. A plain resize, or a phone turned, keeps the
+  // layout: the fit follows it.
+  function followRatio() {
+    const ratio = window.matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
+    ratio.addEventListener('change', () => {
+      if (running) Module._wv_screen_changed();
+      followRatio();
+    }, {once: true});
+  }
+  followRatio();
 
   // ---- The page around the game's scenes: hints, the way back, the end ----------------------
   // The scenes as the program reports them (platform::TScene); 0 also once it has ended.

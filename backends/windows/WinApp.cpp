@@ -264,9 +264,11 @@ bool DeliverInput(UINT Message, WPARAM W, LPARAM L) {
       return true;
     }
     case WM_DPICHANGED: {
-      // Dragged to a monitor of another scale: the window takes the size Windows proposes
-      // for it there, and the game's logical screen, laid out once, is fitted into it.
-      if (!InWindow()) return false;
+      // On a monitor of another scale (dragged there, or its scale changed) the game lays out
+      // for it at its next scene; until then its frame is fitted. A window takes the size
+      // Windows proposes for it there.
+      Application.ScreenChanged(TWinScreen::ScreenAt(TheWindow, HIWORD(W)));
+      if (!InWindow()) return true;
       const RECT* Proposed = reinterpret_cast<const RECT*>(L);
       SetWindowPos(TheWindow, nullptr, Proposed->left, Proposed->top,
                    Proposed->right - Proposed->left, Proposed->bottom - Proposed->top,

@@ -111,11 +111,6 @@ bool TWinScreen::Open(const std::string& Caption, WNDPROC Procedure, const TWind
   Class.lpszClassName = L"Wispvire";
   if (RegisterClassExW(&Class) == 0) return false;
   const SIZE Size = MonitorSize();
-  // Whole blocks from the corner where the logical screen fills the monitor in them; a
-  // screen below the floor, or the floor's size enlarged by a fractional step, is shown
-  // fitted, as in a window.
-  const TFit OnMonitor = FitFrame(ScreenWidth(), ScreenHeight(), Size.cx, Size.cy);
-  Scale_ = OnMonitor.Shown.Left == 0 && OnMonitor.Shown.Top == 0 ? OnMonitor.Whole : 0;
   FullScreen_ = Place == nullptr;
   RECT Outer{0, 0, Size.cx, Size.cy};
   if (Place != nullptr) Outer = OuterRect(*Place);
@@ -158,7 +153,34 @@ TWindowPlace TWinScreen::Place() const {
 
 TPoint TWinScreen::ToFrame(int X, int Y) const {
   const SIZE Size = ClientSize();
-  return FitFrame(ScreenWidth(), ScreenHeight(), Size.cx, Size.cy).ToFrame(X, Y);
+  // The frame shown, which keeps its size until the game's next scene after a change of screen.
+  return FitFrame(ShownW_ > 0 ? ShownW_ : ScreenWidth(), ShownH_ > 0 ? ShownH_ : ScreenHeight(),
+                  Size.cx, Size.cy)
+      .ToFrame(X, Y);
+}
+
+TPhysicalScreen TWinScreen::ScreenAt(HWND Window, UINT Dpi) {
+  constexpr double kDpiAt100 = 96;
+  MONITORINFO Info{};
+  Info.cbSize = sizeof(Info);
+  if (GetMonitorInfoW(MonitorFromWindow(Window, MONITOR_DEFAULTTONEAREST), &Info) == FALSE)
+    return {};
+  return TPhysicalScreen{int(Info.rcMonitor.right - Info.rcMonitor.left),
+                         int(Info.rcMonitor.bottom - Info.rcMonitor.top),
+                         Dpi > 0 ? double(Dpi) / kDpiAt100 : 1.0};
+}
+
+void TWinScreen::FollowFrameSize(const TBitmap& Frame) {
+  if (Frame.Width() == ShownW_ && Frame.Height() == ShownH_) return;
+  ShownW_ = Frame.Width();
+  ShownH_ = Frame.Height();
+  Whole_ = true;
+  // Whole blocks from the corner where the logical screen fills the monitor in them; a
+  // screen below the floor, or the floor's size enlarged by a fractional step, is shown
+  // fitted, as in a window.
+  const SIZE Size = MonitorSize();
+  const TFit OnMonitor = FitFrame(ShownW_, ShownH_, Size.cx, Size.cy);
+  Scale_ = OnMonitor.Shown.Left == 0 && OnMonitor.Shown.Top == 0 ? OnMonitor.Whole : 0;
 }
 
 void TWinScreen::UseDibFor(TBitmap& Frame) {
@@ -189,6 +211,7 @@ std::optional<TFit> TWinScreen::FitToClient(const TBitmap& Frame) {
 
 void TWinScreen::Present(TBitmap& Frame, const std::vector<TRect>& Changed) {
   if (Window_ == nullptr || Frame.Width() <= 0 || Frame.Height() <= 0) return;
+  FollowFrameSize(Frame);
   UseDibFor(Frame);
   if (Dib_->Bits == nullptr) return;
   std::optional<TFit> Fit;

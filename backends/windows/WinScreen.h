@@ -45,11 +45,16 @@ class TWinScreen : public IScreen {
   HWND Window() const { return Window_; }
   // The frame pixel under a client-area position (the mouse's), the nearest one outside it.
   TPoint ToFrame(int X, int Y) const;
+  // The size of the monitor Window is on, at Dpi (WM_DPICHANGED's): 1 at 96 DPI.
+  static TPhysicalScreen ScreenAt(HWND Window, UINT Dpi);
   // The outer size a window needs for a client area of Width x Height.
   static SIZE OuterSize(int Width, int Height);
 
  private:
   struct TDib;
+  // A frame of a new size (the game laid out for another screen): the full screen's block
+  // for it, and the whole of it sent.
+  void FollowFrameSize(const TBitmap& Frame);
   void UseDibFor(TBitmap& Frame);
   SIZE ClientSize() const;
   // The fit of the frame into the client area, with a picture of its size ready; none while
@@ -65,6 +70,8 @@ class TWinScreen : public IScreen {
   std::shared_ptr<TDib> Dib_;
   std::shared_ptr<TDib> Fitted_;  // a window's picture, drawn from the frame by the core
   bool Whole_ = true;
+  int ShownW_ = 0;  // the last frame's size, 0 before the first
+  int ShownH_ = 0;
 };
 
 // UTF-8 to the UTF-16 that Windows' wide entries take.

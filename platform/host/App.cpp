@@ -25,16 +25,26 @@ void TApplication::Adopt(std::unique_ptr<TForm> Form) {
   Preferences_ = backend::LoadPreferences();
   Options_ = ParseStartOptions(Arguments);
   if (Physical.Width > 0 && Physical.Height > 0) {
-    // The game lays out on the logical screen, at the block the player asked for or at the
-    // platform's scale; only the presentation knows the block.
-    const TScreenSize Logical = LogicalScreenSize(Physical.Width, Physical.Height, Physical.Scale,
-                                                  Options_.Scale.value_or(Preferences_->Scale()));
-    Devices.ScreenWidth = Logical.Width;
-    Devices.ScreenHeight = Logical.Height;
+    const TScreenSize Screen = Logical(Physical);
+    Devices.ScreenWidth = Screen.Width;
+    Devices.ScreenHeight = Screen.Height;
   }
   Preferences_->ApplyMute();  // before the form starts its first sound
   Host_ = std::make_unique<THost>(std::move(Devices));
   Host_->Adopt(std::move(Form));
+}
+
+// The game lays out on the logical screen, at the block the player asked for or at the
+// platform's scale; only the presentation knows the block.
+TScreenSize TApplication::Logical(const TPhysicalScreen& Physical) const {
+  return LogicalScreenSize(Physical.Width, Physical.Height, Physical.Scale,
+                           Options_.Scale.value_or(Preferences_->Scale()));
+}
+
+void TApplication::ScreenChanged(const TPhysicalScreen& Physical) {
+  if (!Host_ || Physical.Width <= 0 || Physical.Height <= 0) return;
+  const TScreenSize Screen = Logical(Physical);
+  Host_->SetScreenSize(Screen.Width, Screen.Height);
 }
 
 int TApplication::Run() {

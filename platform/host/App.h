@@ -53,8 +53,15 @@ class TApplication {
   // returns 0 while the form still runs.
   int Run();
 
+  // The screen the game is shown on changed its scale or size (its window moved to another
+  // monitor): the logical screen follows the same rule as at the start, the player's block
+  // still first. The form lays out for it at its next scene; the backend fits the frame
+  // meanwhile.
+  void ScreenChanged(const TPhysicalScreen& Physical);
+
  private:
   void Adopt(std::unique_ptr<TForm> Form);
+  TScreenSize Logical(const TPhysicalScreen& Physical) const;
   std::unique_ptr<TPreferences> Preferences_;
   TStartOptions Options_;  // read from Arguments once, when the form is adopted
   std::unique_ptr<THost> Host_;

@@ -144,6 +144,14 @@ void THost::Close() {
   Deliver([this] { Form_->Close(); });
 }
 
+void THost::SetScreenSize(int Width, int Height) {
+  if (Width <= 0 || Height <= 0) return;
+  Devices_.ScreenWidth = Width;
+  Devices_.ScreenHeight = Height;
+  // A newer host keeps its own screen until it ends and this one's comes back.
+  if (!Live.empty() && Live.back() == this) called_by_backends::SetScreenSize(Width, Height);
+}
+
 void THost::Invalidate() {
   if (Form_) Form_->Invalidate();
 }

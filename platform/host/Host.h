@@ -68,6 +68,9 @@ class THost {
   void Close();
   // The screen lost what it showed: the next step paints the whole form.
   void Invalidate();
+  // The logical screen changed (the window moved to a monitor of another scale): the form
+  // reads the new size from ScreenWidth/ScreenHeight, and lays out for it at its next scene.
+  void SetScreenSize(int Width, int Height);
 
   // Destroys the form (FormDestroy runs) if it still exists.
   void DestroyForm();

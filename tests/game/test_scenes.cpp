@@ -563,6 +563,50 @@ TEST_P(SceneTest, EscDuringAGameReturnsToACleanMenu) {
   }
 }
 
+// The window moved to a monitor of another scale during a wave: the wave keeps its layout,
+// and the menu after it lays out for the new screen, its first frame whole: the same as a
+// game started on that screen shows.
+TEST_P(SceneTest, AScreenChangeWaitsForTheNextScene) {
+  const int W = GetParam().W, H = GetParam().H;
+  StartOneDuckGame();
+  TickUntil(wv::gsShooting);
+  const TSprite* Bar = Form().Bar;
+  const std::pair<int32_t, int32_t> BarAt{Bar->X, Bar->Y};
+  App->SetScreenSize(1280, 800);
+  App->Tick(3);
+  EXPECT_EQ(Form().State, wv::gsShooting);
+  EXPECT_EQ(Form().ClientRect(), (platform::TRect{0, 0, W, H}));
+  EXPECT_EQ(wv::SpriteEngine->Area, (platform::TRect{0, 0, W, H}));
+  EXPECT_EQ(App->Screen().Width(), W);
+  EXPECT_EQ(App->Screen().Height(), H);
+  EXPECT_EQ(std::make_pair(Form().Bar->X, Form().Bar->Y), BarAt);
+  EXPECT_EQ(OfKind<wv::TGround>().size(), size_t(W / wv::media::Ground.FrameWidth + 1));
+
+  App->MouseMove(0, 0);
+  App->KeyDown(platform::VK_ESCAPE);
+  ASSERT_EQ(Form().State, wv::gsMenu);
+  EXPECT_EQ(Form().ClientRect(), (platform::TRect{0, 0, 1280, 800}));
+  EXPECT_EQ(wv::SpriteEngine->Area, (platform::TRect{0, 0, 1280, 800}));
+  EXPECT_EQ(wv::GameCursor->Bounds, wv::SpriteEngine->Area);
+  App->Paint();
+  const platform::TBitmap Moved = App->Screen();
+  ASSERT_EQ(Moved.Width(), 1280);
+  ASSERT_EQ(Moved.Height(), 800);
+  EXPECT_EQ(OfSize(236, 81).front()->X, 1280 / 2 - 236);
+
+  App.reset();
+  platform::THeadlessApp Fresh(1280, 800);
+  ASSERT_NE(Fresh.CreateForm(wv::DuckForm), nullptr);
+  Fresh.MouseMove(0, 0);
+  Fresh.Paint();
+  const platform::TBitmap& Started = Fresh.Screen();
+  for (int Y = 0; Y < 800; ++Y) {
+    for (int X = 0; X < 1280; ++X) {
+      ASSERT_EQ(Moved.Pixel(X, Y), Started.Pixel(X, Y)) << X << "," << Y;
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Drawing, with the generated media
 

@@ -11,6 +11,7 @@
 
 #include "Fixtures.h"
 #include "platform/audio/AudioOutput.h"
+#include "platform/host/App.h"
 #include "platform/system/Clock.h"
 #include "platform/system/Dialogs.h"
 
@@ -321,6 +322,48 @@ TEST(Host, RunsEachEventUnderTheGuardAndEndsTheFormOnAHalt) {
   EXPECT_TRUE(App.Closed());
   EXPECT_EQ(App.ExitCode(), 7);
   EXPECT_EQ(App.Form(), nullptr) << "the form was destroyed";
+}
+
+// A move to a monitor of another scale gives the logical screen of the start's rule, the
+// player's block first; a host made meanwhile keeps its own screen until it ends.
+TEST(Application, AScreenChangeFollowsTheStartsRuleWithThePlayersBlockFirst) {
+  struct TCase {
+    std::vector<std::string> Arguments;
+    platform::TPhysicalScreen Physical;
+    int Width, Height;
+  };
+  const TCase Cases[] = {
+      {{}, {2560, 1600, 2.0}, 1280, 800},
+      {{}, {1920, 1080, 1.0}, 1920, 1080},
+      {{}, {3840, 2160, 1.0}, 1920, 1080},
+      {{"--scale", "1"}, {2560, 1600, 2.0}, 2560, 1600},
+      {{"--scale", "3"}, {1920, 1080, 1.0}, 960, 540},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(std::to_string(C.Physical.Width) + "x" + std::to_string(C.Physical.Height) +
+                 (C.Arguments.empty() ? "" : " --scale " + C.Arguments[1]));
+    platform::TApplication App;
+    App.Arguments = C.Arguments;
+    TProbeForm* Form = nullptr;
+    App.CreateForm(Form);
+    ASSERT_NE(Form, nullptr);
+    App.ScreenChanged(C.Physical);
+    EXPECT_EQ(platform::ScreenWidth(), C.Width);
+    EXPECT_EQ(platform::ScreenHeight(), C.Height);
+    App.ScreenChanged({0, 0, 2.0});  // no screen to tell of: nothing changes
+    EXPECT_EQ(platform::ScreenWidth(), C.Width);
+  }
+  platform::TApplication App;
+  TProbeForm* Form = nullptr;
+  App.CreateForm(Form);
+  App.ScreenChanged({1920, 1080, 1.0});
+  {
+    THeadlessApp Newer(320, 200);
+    App.ScreenChanged({2560, 1600, 2.0});
+    EXPECT_EQ(platform::ScreenWidth(), 320);
+  }
+  EXPECT_EQ(platform::ScreenWidth(), 1280);
+  EXPECT_EQ(platform::ScreenHeight(), 800);
 }
 
 // Each headless host keeps its clock, screen size and message boxes while another lives

@@ -29,6 +29,9 @@
           2: the logical screen the game lays out for, whole on the page, in whole blocks or
           smoothed as the rule says; the banner's and the status bar's letters and a duck
           measured in CSS pixels against their least sizes
+  rescale the page moved to a screen of twice the scale while in the menu (2560 x 1440 at a
+          device pixel ratio of 1, then 1280 x 720 at 2): the menu keeps its layout, fitted,
+          the wave after it lays out for 1280 x 720, whole, and so does the menu after the wave
 
 Exits 77 (skipped) with the reason when the web build or the browser is missing.
 """
@@ -796,6 +799,39 @@ def run_scale(args, driver, url):
         assert duck >= least_duck, '%s: a duck %.0f CSS pixels wide' % (name, duck)
 
 
+def run_rescale(args, driver, url):
+    shell = media_picture(args, 'Balle.bmp')
+    game = lambda: page(driver, '[Module.wvApp.stats.gameWidth, Module.wvApp.stats.gameHeight]')
+    shot = lambda scene: args.screenshot and driver.save_screenshot(args.screenshot.replace('.png', '-%s.png' % scene))
+    low = {'width': 2560, 'height': 1440, 'deviceScaleFactor': 1, 'mobile': False}
+    driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', low)
+    c = open_game(driver, url)
+    assert game() == [2560, 1440], 'at a ratio of 1 the game lays out for %s' % game()
+    # The same device pixels at twice the scale, as a window moved to the other screen has.
+    driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', dict(low, width=1280, height=720, deviceScaleFactor=2))
+    wait_for('the new ratio', lambda: page(driver, 'window.devicePixelRatio') == 2, 5)
+    time.sleep(0.5)
+    assert game() == [2560, 1440], 'the menu laid out again at once: %s' % game()
+    box = page(driver, 'document.getElementById("screen").getBoundingClientRect().toJSON()')
+    assert abs(box['width'] - 1280) < 1 and abs(box['height'] - 720) < 1, 'the menu not fitted: %s' % box
+    assert is_menu(Canvas(driver)), 'the menu is gone before the scene changed'
+    shot('menu-moved')
+    click(driver, *page_point(c, c.width // 2, c.height // 3))
+    wait_for('the wave laid out for the new screen', lambda: game() == [1280, 720], 5)
+    c = Canvas(driver)
+    assert (c.width, c.height) == (1280, 720), 'a canvas of %dx%d' % (c.width, c.height)
+    wait_for('the playfield', lambda: is_playfield(c), 5)
+    wait_for('a wave with three shells', lambda: shells(c, shell) == 3, 30)
+    shot('wave')
+    from selenium.webdriver.common.keys import Keys
+    driver.find_element('tag name', 'body').send_keys(Keys.ESCAPE)
+    wait_for('the menu', lambda: is_menu(c), 5)
+    assert game() == [1280, 720], 'the menu after the wave lays out for %s' % game()
+    shot('menu-after')
+    print('a ratio of 1 then 2: the menu stayed on 2560x1440, fitted; the wave and the menu after it on 1280x720')
+    assert_no_console_errors(driver)
+
+
 def shown(driver, element_id):
     """Whether the page's element takes room on the screen (hidden ones take none)."""
     return page(driver, 'document.getElementById("%s").getClientRects().length > 0' % element_id)
@@ -882,7 +918,7 @@ def run_phone(args, driver, url):
 
 CASES = {'first': run_first, 'frames': run_frames, 'play': run_play, 'touch': run_touch,
          'offline': run_offline, 'hidden': run_hidden, 'mute': run_mute, 'phone': run_phone,
-         'scale': run_scale}
+         'scale': run_scale, 'rescale': run_rescale}
 
 
 def main():

@@ -544,10 +544,11 @@ TEST_F(WineWindow, F11SwitchesBetweenTheWholeScreenAndAFittedWindow) {
 
   Game->Key(XK_F11);
   ASSERT_TRUE(WaitForGameWindow(kDefaultWindow)) << "no window after F11";
-  bool Fits = false;
-  Last =
-      Game->GrabUntil([&](const Image& S) { return IsMenu(InDefaultWindow(S)); }, Ms(5000), &Fits);
-  EXPECT_TRUE(Fits) << "the menu does not fit the window";
+  // Until Wine first draws into the resized window, it shows what the whole screen showed
+  // there, which can pass for the menu: the window is judged once the bars are drawn too.
+  Last = Game->GrabUntil([&](const Image& S) { return IsMenu(InDefaultWindow(S)) && BarsBlack(S); },
+                         Ms(5000));
+  EXPECT_TRUE(IsMenu(InDefaultWindow(Last))) << "the menu does not fit the window";
   EXPECT_TRUE(BarsBlack(Last)) << "the bars beside the frame are not black";
   EXPECT_FALSE(Game->PointerGrabbed()) << "a window keeps the pointer";
   // The cursor: shown outside the window and on its title bar, hidden over the game.
