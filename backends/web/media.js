@@ -336,14 +336,15 @@ var WispvireMedia = {
     this.loaded = sounds.then((fetches) => this.loadSounds(Module, fetches));
     Module.preRun = (Module.preRun || []).concat([() => {
       Module.addRunDependency('wispvire-media');
-      // The program starts in a task of its own, after the page has shown what came.
-      Promise.all([first, listed]).then(async ([files, list]) => {
+      // The program starts in a task of its own, after the page has shown what came; its
+      // memory is written meanwhile, while the menu's pictures may still be coming.
+      const warmed = this.warmMemory(Module);
+      Promise.all([first, listed, warmed]).then(async ([files, list]) => {
         this.install(Module, files);
         if (soundsLater) {
           for (const item of list.sounds) this.pending.add(item.path);
           this.install(Module, list.sounds.map((item) => [item.path, new Uint8Array(0)]));
         }
-        await this.warmMemory(Module);
         await this.breath();
         Module.removeRunDependency('wispvire-media');
       }).catch(onError);
