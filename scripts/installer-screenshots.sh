@@ -8,7 +8,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 win_build=${WIN_BUILD:-$root/build-win}
 out=${1:-$root/docs/screenshots/installer}
-setup=$(ls "$win_build"/Wispvire-*-setup.exe | head -n 1)
+setup=$(ls -t "$win_build"/Wispvire-*-setup.exe | head -n 1)  # the newest
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 bash "$root/scripts/deps.sh" openbox x11-xserver-utils

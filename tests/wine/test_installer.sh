@@ -10,7 +10,8 @@
 set -u
 WINE=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver
-SETUP=$(ls "$1"/Wispvire-*-setup.exe 2>/dev/null | head -n 1)
+# The newest: a build folder keeps the installers of earlier commits.
+SETUP=$(ls -t "$1"/Wispvire-*-setup.exe 2>/dev/null | head -n 1)
 [ -n "$SETUP" ] || { echo "skipped: no installer in $1 ('make windows' makes it)"; exit 77; }
 WINE_TESTS=${2:-}
 
@@ -19,7 +20,7 @@ export WINEPREFIX WINEDEBUG=-all HOME="$WINEPREFIX"
 trap '"$WINESERVER" -k 2>/dev/null; rm -rf "$WINEPREFIX"' EXIT
 DIST=$1/dist
 if ! [ -d "$DIST" ]; then
-  python3 -m zipfile -e "$(ls "$1"/Wispvire-*-win64.zip | head -n 1)" "$WINEPREFIX/zip" || exit 1
+  python3 -m zipfile -e "$(ls -t "$1"/Wispvire-*-win64.zip | head -n 1)" "$WINEPREFIX/zip" || exit 1
   DIST=$(ls -d "$WINEPREFIX"/zip/*)
 fi
 failed=0
