@@ -37,7 +37,7 @@ var WispvireMedia = {
   maxSeconds: 600,  // a sound plays its first ten minutes at most (kMaxSeconds)
   sliceFrames: 1 << 15,  // the frames of sound converted in one go (kSliceFrames)
   pending: new Set(),  // sounds listed but not yet written
-  fetched: null,  // settles once every file has come over the network
+  fetched: null,  // settles once every file has been fetched, or has failed to be
   loaded: null,  // settles once every file is in, the sounds decoded
   pictures: null,  // settles once every picture is in
   picturesIn: false,
