@@ -206,6 +206,9 @@ var Module = (function () {
   });
 
   window.addEventListener('mousemove', (e) => {
+    // A player at a mouse moves it before the first click: the sounds are decoded from
+    // then, so that the tune is ready when the click lets it play.
+    WispvireMedia.wantSound();
     if (!running || boxes.length) return;
     const [x, y] = gamePoint(e);
     Module._wv_mouse_move(x, y, e.buttons, modifiers(e));
@@ -242,6 +245,7 @@ var Module = (function () {
   }
   stage.addEventListener('touchstart', (e) => {
     cancel(e);
+    WispvireMedia.wantSound();
     if (!touchAt) {
       fingers = 0;
       touchAt = e.touches[0];

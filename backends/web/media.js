@@ -239,7 +239,8 @@ var WispvireMedia = {
 
   // The browser decodes a sound on the page's thread (the tune alone holds it for a third of
   // a second) and plays none before the player's first click, tap or key: the sounds are
-  // decoded from then on, not while the menu is still coming.
+  // decoded once the player is there (the first move of the mouse, touch or key), not while
+  // the menu is still coming.
   soundWanted: null,
   wantSound: () => {},
 
