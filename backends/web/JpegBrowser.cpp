@@ -22,14 +22,11 @@ uint32_t Get32(const uint8_t* P) {
   return uint32_t(P[0]) | uint32_t(P[1]) << 8 | uint32_t(P[2]) << 16 | uint32_t(P[3]) << 24;
 }
 
-struct TCloser {
-  void operator()(std::FILE* File) const { std::fclose(File); }
-};
-
 }  // namespace
 
 TBitmap backend::DecodeJpeg(const std::string& Path, const std::vector<uint8_t>& /*Data*/) {
-  const std::unique_ptr<std::FILE, TCloser> File(std::fopen((Path + ".pixels").c_str(), "rb"));
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> File(
+      std::fopen((Path + ".pixels").c_str(), "rb"), &std::fclose);
   if (!File) Fail(Path, "the browser could not decode it");
   uint8_t Header[8];
   if (std::fread(Header, 1, sizeof(Header), File.get()) != sizeof(Header))
